@@ -27,7 +27,7 @@ Rectangle {
     // Colours of the band: accent, background, border.
     readonly property var bands: [
         ["#616161", "#F5F5F5", "#E0E0E0"],   // Expired
-        ["#D32F2F", "#FFEBEE", "#EF9A9A"],   // Expiring Soon
+        [AppColor.dangerFill, "#FFEBEE", "#EF9A9A"],   // Expiring Soon
         ["#EF6C00", "#FFF3E0", "#FFCC80"],   // Under 48 Hours
         ["#0D9488", "#F0FDFA", "#99F6E4"]    // Active
     ]

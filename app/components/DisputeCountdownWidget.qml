@@ -14,7 +14,7 @@ Rectangle {
 
     readonly property alias ticker: ticker
     readonly property bool expired: ticker.expired
-    readonly property color iconColor: expired ? "#D32F2F" : "#FF8F00"
+    readonly property color iconColor: expired ? AppColor.dangerFill : "#FF8F00"
 
     CountdownTicker { id: ticker; target: box.deadline }
 
@@ -41,14 +41,14 @@ Rectangle {
                 text: box.label
                 font.pixelSize: 11
                 font.bold: true
-                color: AppColor.ink(box.expired ? "#B71C1C" : "#FF6F00", box.color)
+                color: AppColor.ink(box.expired ? AppColor.dangerFill : "#FF6F00", box.color)
             }
             AppLabel {
                 objectName: "disputeCountdownTime"
                 text: ticker.compactText
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
-                color: AppColor.ink(box.expired ? "#C62828" : "#FF6F00", box.color)
+                color: AppColor.ink(box.expired ? AppColor.dangerFill : "#FF6F00", box.color)
             }
         }
     }

@@ -23,7 +23,7 @@ Column {
     signal addToCart(var listing)
 
     readonly property color accent: AppColor.primaryInk
-    readonly property color green: AppColor.ink("#2E9E5B", AppColor.surface)
+    readonly property color green: AppColor.successText
     readonly property string query: controller ? controller.searchQuery : ""
     readonly property string itemType: controller ? controller.itemType : ""
     readonly property var stores: controller ? controller.matchingStores : []
@@ -227,8 +227,8 @@ Column {
             x: 16; width: parent.width - 32
             height: stripColumn.implicitHeight + 20
             radius: 12
-            color: Qt.rgba(0.18, 0.62, 0.36, 0.08)
-            border.color: Qt.rgba(0.18, 0.62, 0.36, 0.25)
+            color: Qt.rgba(section.green.r, section.green.g, section.green.b, 0.08)
+            border.color: Qt.rgba(section.green.r, section.green.g, section.green.b, 0.25)
             Column {
                 id: stripColumn
                 x: 10; y: 10; width: parent.width - 20
@@ -332,7 +332,7 @@ Column {
                                 AppLabel { text: section.text(storeCard.modelData.name, "Store"); font.bold: true; color: AppColor.label; elide: Text.ElideRight; Layout.fillWidth: true; Layout.preferredWidth: implicitWidth }
                                 Rectangle {
                                     visible: storeCard.code.length > 0
-                                    radius: 4; color: Qt.rgba(0.18, 0.62, 0.36, 0.15)
+                                    radius: 4; color: Qt.rgba(section.green.r, section.green.g, section.green.b, 0.15)
                                     implicitWidth: codeText.implicitWidth + 8; implicitHeight: codeText.implicitHeight + 2
                                     AppLabel { id: codeText; anchors.centerIn: parent; text: storeCard.code; color: section.green; font.pixelSize: 10; font.bold: true }
                                 }

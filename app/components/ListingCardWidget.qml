@@ -161,7 +161,7 @@ Item {
                 objectName: "cardTypeBadge"
                 x: card.isList ? 4 : 8; y: card.isList ? 4 : 8
                 radius: 4
-                color: AppColor.fillUnderWhite(card.typeLabel === "SERVICE" ? "#E67E22" : "#2E9E5B")
+                color: card.typeLabel === "SERVICE" ? AppColor.fillUnderWhite("#E67E22") : AppColor.successFill
                 width: typeText.implicitWidth + 10; height: typeText.implicitHeight + 4
                 AppLabel {
                     id: typeText

@@ -176,7 +176,7 @@ Item {
                 const ctx = getContext("2d");
                 ctx.reset();
                 ctx.scale(width / 24, height / 24);
-                ctx.fillStyle = "#FF9800";
+                ctx.fillStyle = AppColor.warningFill;
                 ctx.path = "M1 21h22L12 2 1 21zm12-3h-2v-2h2v2zm0-4h-2v-4h2v4z";
                 ctx.fill();
             }

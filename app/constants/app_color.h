@@ -39,7 +39,7 @@ public:
     static QColor schemeBackground();
     static QColor onSchemeBackground();
     // The brand teal a shade darker, so that its white title and icons read.
-    static QColor appBarBackground() { return QColor::fromRgba(0xFF26776F); }
+    static QColor appBarBackground() { return QColor::fromRgba(MessageColor::brand); }
     static QColor appBarForeground() { return QColor::fromRgba(0xFFFFFFFF); }
     // The business workspace's app bar: dark slate in both themes.
     static QColor businessAppBar() { return QColor::fromRgba(0xFF384050); }
@@ -57,15 +57,15 @@ public:
     // action, a success or confirmation, a warning, a WhatsApp share and an
     // informative action.
     static QColor dangerFill() { return QColor::fromRgba(MessageColor::error); }
-    static QColor onDanger() { return Qt::white; }
+    static QColor onDanger() { return QColor::fromRgba(MessageColor::onError); }
     static QColor successFill() { return QColor::fromRgba(MessageColor::success); }
-    static QColor onSuccess() { return Qt::white; }
-    static QColor warningFill() { return QColor::fromRgba(0xFFFF9800); }
-    static QColor onWarning() { return Qt::black; }
+    static QColor onSuccess() { return QColor::fromRgba(MessageColor::onSuccess); }
+    static QColor warningFill() { return QColor::fromRgba(MessageColor::warning); }
+    static QColor onWarning() { return QColor::fromRgba(MessageColor::onWarning); }
     static QColor whatsappFill() { return QColor::fromRgba(0xFF25D366); }
     static QColor onWhatsapp() { return Qt::black; }
-    static QColor infoFill() { return QColor::fromRgba(0xFF1976D2); }
-    static QColor onInfo() { return Qt::white; }
+    static QColor infoFill() { return QColor::fromRgba(MessageColor::info); }
+    static QColor onInfo() { return QColor::fromRgba(MessageColor::onInfo); }
 
     // Green and red as text on the theme's surfaces (money in and out,
     // success and failure): 4.5:1 or better on the surface and the page.

@@ -73,14 +73,6 @@ struct ActionOutcome {
 using ActionNotice = std::function<void(bool ok, const QString& message)>;
 
 namespace detail {
-inline void toastNotice(bool ok, const QString& message)
-{
-    if (ok)
-        ToastHelper::showSuccess(message);
-    else
-        ToastHelper::showError(message);
-}
-
 inline const QString& genericUnknownText()
 {
     static const QString text = QStringLiteral(
@@ -140,7 +132,7 @@ inline QString outcomeText(const ActionOutcome& outcome, const ActionTexts& text
 // Shows `outcome` through `notice` (the bottom toast by default): nothing
 // for Dropped, nor for Accepted without a success text.
 inline void tell(const ActionOutcome& outcome, const ActionTexts& texts,
-                 const ActionNotice& notice = detail::toastNotice,
+                 const ActionNotice& notice = ToastHelper::showOutcome,
                  const std::function<QString(const Json&, const QString&)>& messageOf = ApiAnswers::messageOr)
 {
     const QString text = outcomeText(outcome, texts, messageOf);
@@ -176,7 +168,7 @@ QCoro::Task<ActionOutcome> runAction(TaskGuard& guard, QCoro::Task<Answer> reque
 // holds. A failure is logged with `failure` and shown through `notice` as
 // `failure` alone (the database's own text stays in the log).
 inline QCoro::Task<bool> writeLocally(TaskGuard& guard, QCoro::Task<void> write, QString failure,
-                                      ActionNotice notice = detail::toastNotice)
+                                      ActionNotice notice = ToastHelper::showOutcome)
 {
     try {
         co_await std::move(write);

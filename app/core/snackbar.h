@@ -8,11 +8,22 @@
 #include <QObject>
 #include <QTimer>
 
-// The fills of the success and error messages: their white text reads at
-// 4.5:1 or better on each (a deep green and a deep red).
+// The fills of the messages and the colour of their text, one pair per kind
+// of message (core/toast_helper.h): the text reads at 4.5:1 or better on
+// each. The theme's fills of the same meaning (AppColor) are these colours.
 namespace MessageColor {
-constexpr QRgb success = 0xFF2E7D32;
-constexpr QRgb error = 0xFFD32F2F;
+constexpr QRgb plain = 0xFF303030; // a dark grey
+constexpr QRgb onPlain = 0xFFFFFFFF;
+constexpr QRgb success = 0xFF2E7D32; // a deep green
+constexpr QRgb onSuccess = 0xFFFFFFFF;
+constexpr QRgb error = 0xFFD32F2F; // a deep red
+constexpr QRgb onError = 0xFFFFFFFF;
+constexpr QRgb warning = 0xFFFF9800; // orange, under black text
+constexpr QRgb onWarning = 0xFF000000;
+constexpr QRgb info = 0xFF1976D2; // blue
+constexpr QRgb onInfo = 0xFFFFFFFF;
+constexpr QRgb brand = 0xFF26776F; // the brand teal a shade darker
+constexpr QRgb onBrand = 0xFFFFFFFF;
 } // namespace MessageColor
 
 struct SnackbarOptions {
@@ -20,8 +31,8 @@ struct SnackbarOptions {
     QString title;
     QString message;
     Position position = Bottom;
-    QColor backgroundColor = QColor(0x30, 0x30, 0x30);
-    QColor textColor = Qt::white;
+    QColor backgroundColor = QColor::fromRgba(MessageColor::plain);
+    QColor textColor = QColor::fromRgba(MessageColor::onPlain);
     int durationMs = 3000;
     int margin = 16;
 };

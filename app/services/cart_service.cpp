@@ -5,7 +5,6 @@
 #include "helpers/json_depth.h"
 #include "core/private_files.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
 #include "core/currency_formatter.h"
 #include "core/toast_helper.h"
 #include "helpers/money.h"
@@ -26,8 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 // The file's layout version; a file of another version is not read.
 constexpr int kFileVersion = 1;
-// The brand teal at 90 % opacity: the "Added to Cart" background.
-const QColor kAddedColour = QColor::fromRgba(0xE635A79C);
 
 QString presentText(const QVariantMap& map, const QString& key)
 {
@@ -243,12 +240,8 @@ bool CartService::addToCart(const QVariantMap& listing)
         m_items.append(item);
     }
     commit();
-    SnackbarOptions options;
-    options.title = u"Added to Cart"_s;
-    options.message = presentText(listing, u"name"_s) + u" added to cart."_s;
-    options.backgroundColor = kAddedColour;
-    options.durationMs = 2000;
-    Snackbar::instance()->show(options);
+    ToastHelper::show(MessageKind::Brand, u"Added to Cart"_s, presentText(listing, u"name"_s) + u" added to cart."_s,
+                      {.durationMs = 2000, .opacity = 0.9f});
     return true;
 }
 

@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "core/private_files.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "core/currency_formatter.h"
 #include "services/platform/printing.h"
 #include "services/printer_settings_service.h"
@@ -348,10 +348,5 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
     if (QString why; !PrivateFiles::write(path, pdf, &why))
         throw std::runtime_error(("cannot write " + path + ": " + why).toStdString());
 
-    SnackbarOptions saved;
-    saved.title = u"Saved"_s;
-    saved.message = u"Receipt saved to "_s + path;
-    saved.backgroundColor = QColor::fromRgba(MessageColor::success);
-    saved.textColor = Qt::white;
-    Snackbar::instance()->show(saved);
+    ToastHelper::show(MessageKind::Success, u"Saved"_s, u"Receipt saved to "_s + path);
 }

@@ -37,25 +37,15 @@ TreeResult scanTree(const QString& root)
 {
     TreeResult result;
     const QDir base(root);
-    for (const QString& folder : kProgramFolders) {
-        if (!base.exists(folder))
+    for (const QString& path : sourcesUnder(root, kProgramFolders, {u"*.cpp"_s, u"*.h"_s, u"*.hpp"_s, u"*.cc"_s})) {
+        QFile file(path);
+        const QString relative = base.relativeFilePath(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.faults << relative + u": cannot be read"_s;
             continue;
-        QDirIterator it(base.filePath(folder), {u"*.cpp"_s, u"*.h"_s, u"*.hpp"_s, u"*.cc"_s}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList paths;
-        while (it.hasNext())
-            paths << it.next();
-        paths.sort();
-        for (const QString& path : paths) {
-            QFile file(path);
-            const QString relative = base.relativeFilePath(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                result.faults << relative + u": cannot be read"_s;
-                continue;
-            }
-            ++result.files;
-            result.faults << one_way_in::faultsIn(relative, QString::fromUtf8(file.readAll()), &result.usedExceptions);
         }
+        ++result.files;
+        result.faults << one_way_in::faultsIn(relative, QString::fromUtf8(file.readAll()), &result.usedExceptions);
     }
     return result;
 }
@@ -195,12 +185,10 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, text);
         QFETCH(QStringList, expected);
-        QCOMPARE(one_way_in::faultsIn(path, QString::fromUtf8(text)), expected);
         // The same source planted in a tree fails the whole check.
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        writeFile(QDir(dir.path()), path, text);
-        QCOMPARE(scanTree(dir.path()).faults, expected);
+        checkPlanted(
+            path, text, expected, [](const QString& p, const QString& t) { return one_way_in::faultsIn(p, t); },
+            [](const QString& root) { return scanTree(root).faults; });
     }
 
     // The program's own sources.

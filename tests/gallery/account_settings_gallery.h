@@ -49,14 +49,19 @@ QList<GalleryCase> settingsCases()
               << GalleryCase{"/settings", {}, size, profileFixture,
                              afterOpen(true, [] {
                                  settingsDialog("ChangePasswordSheet.qml")();
-                                 SnackbarOptions message;
-                                 message.title = QStringLiteral("Error");
-                                 message.message = QStringLiteral("New passwords do not match");
-                                 message.backgroundColor = QColor(0xF4, 0x43, 0x36);
-                                 message.durationMs = 60000;
-                                 Snackbar::instance()->show(message);
+                                 ToastHelper::show(MessageKind::Error, QStringLiteral("Error"),
+                                                   QStringLiteral("New passwords do not match"), {.durationMs = 60000});
                              }),
-                             1800, "settings-password-message-" + w};
+                             1800, "settings-password-message-" + w}
+              // The warning kind: black on the warning orange, at the top.
+              << GalleryCase{"/settings", {}, size, profileFixture,
+                             afterOpen(true, [] {
+                                 ToastHelper::show(MessageKind::Warning, QStringLiteral("Sync Alert"),
+                                                   QStringLiteral("Some offline changes could not be pushed to the "
+                                                                  "server. Will retry later."),
+                                                   {.position = SnackbarOptions::Top, .durationMs = 60000});
+                             }),
+                             1800, "settings-warning-message-" + w};
     }
     return cases;
 }

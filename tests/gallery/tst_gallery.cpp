@@ -62,6 +62,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "engine/method_channel.h"
 #include "backend_answers.h"
 #include "fake_backend.h"

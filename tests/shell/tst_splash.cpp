@@ -522,7 +522,7 @@ private slots:
         } else {
             QVERIFY(Snackbar::instance()->isShowing());
             QCOMPARE(Snackbar::instance()->message(), message);
-            QCOMPARE(Snackbar::instance()->backgroundColor(), QColor(0xEF, 0x77, 0x7B));
+            QCOMPARE(Snackbar::instance()->backgroundColor(), QColor::fromRgba(MessageColor::error));
             QCOMPARE(Snackbar::instance()->position(), int(SnackbarOptions::Bottom));
         }
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/update-required"));

@@ -13,6 +13,8 @@
 
 #include "constants/app_color.h"
 #include "constants/app_theme.h"
+#include "core/colour_contrast.h"
+#include "core/toast_helper.h"
 #include "core/navigator.h"
 #include "my_app.h"
 #include "page_checks.h"
@@ -202,6 +204,64 @@ private slots:
         QVERIFY(ink.isValid() && under.isValid());
         const double ratio = contrast(ink, under);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), under.name()).arg(ratio)));
+    }
+
+    // Every kind of message is drawn in the colours asked for, its text
+    // reading on them (opaque, and see-through over white and black), and
+    // each kind's fill is the theme's fill of the same meaning: one place
+    // decides both.
+    void messageKindsRead_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("themeFill");
+        QTest::addColumn<QString>("themeText");
+        QTest::newRow("plain") << int(MessageKind::Plain) << QString() << QString();
+        QTest::newRow("success") << int(MessageKind::Success) << "successFill" << "onSuccess";
+        QTest::newRow("error") << int(MessageKind::Error) << "dangerFill" << "onDanger";
+        QTest::newRow("warning") << int(MessageKind::Warning) << "warningFill" << "onWarning";
+        QTest::newRow("info") << int(MessageKind::Info) << "infoFill" << "onInfo";
+        QTest::newRow("brand") << int(MessageKind::Brand) << "appBarBackground" << "appBarForeground";
+    }
+    void messageKindsRead()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, themeFill);
+        QFETCH(QString, themeText);
+        using namespace colour_contrast;
+        Snackbar* bar = Snackbar::instance();
+        const bool hadView = bar->hasView();
+        bar->setViewAttached(true);
+        for (const float opacity : {1.0f, 0.9f}) {
+            ToastHelper::show(MessageKind(kind), QStringLiteral("Title"), QStringLiteral("Text"),
+                              {.durationMs = 60000, .opacity = opacity});
+            QVERIFY(bar->isShowing());
+            const QColor asked = bar->backgroundColor();
+            const QColor shown = bar->shownBackgroundColor();
+            const QColor text = bar->textColor();
+            QCOMPARE(asked.alphaF(), opacity);
+            for (const QColor& under : {QColor(Qt::white), QColor(Qt::black)}) {
+                const double r = ratio(text, over(shown, opacity, under));
+                QVERIFY2(r >= kReadable,
+                         qPrintable(QStringLiteral("%1 on %2 at %3 over %4: %5")
+                                        .arg(text.name(), shown.name())
+                                        .arg(opacity)
+                                        .arg(under.name())
+                                        .arg(r)));
+            }
+            // Opaque, nothing is shaded: the bar is the colour asked for.
+            if (opacity == 1.0f)
+                QCOMPARE(shown.rgb(), asked.rgb());
+            if (!themeFill.isEmpty()) {
+                AppColorObject colours;
+                for (const bool dark : {false, true}) {
+                    AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                    QCOMPARE(asked.rgb(), colours.property(themeFill.toLatin1()).value<QColor>().rgb());
+                    QCOMPARE(text.rgb(), colours.property(themeText.toLatin1()).value<QColor>().rgb());
+                }
+            }
+        }
+        bar->dismiss();
+        bar->setViewAttached(hadView);
     }
 
     // The shell's page and a dialog over it, as rendered: the page

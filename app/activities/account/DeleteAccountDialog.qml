@@ -21,7 +21,6 @@ AppDialog {
     readonly property bool needsCode: controller ? controller.is2faEnabled : false
     readonly property int unsentSales: controller ? controller.unsentSales : 0
     property bool showPassword: false
-    readonly property color danger: "#E53935"
 
     title: "Delete Account"
     maxWidth: 460

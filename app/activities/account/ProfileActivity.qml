@@ -390,7 +390,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: page.twoFactorOn ? "shield" : "security"
                                 font.pixelSize: 24
-                                color: page.twoFactorOn ? "#69C87D" : "#FF9800"
+                                color: page.twoFactorOn ? AppColor.successText : AppColor.warningFill
                             }
                         }
                         ColumnLayout {
@@ -459,8 +459,8 @@ Item {
                         }
                         Rectangle {
                             objectName: "kycStatusChip"
-                            readonly property var colours: page.kycStatus === "VERIFIED" ? ["#E8F5E9", "#A5D6A7", "#388E3C"]
-                                                         : page.kycStatus === "PENDING" ? ["#E3F2FD", "#90CAF9", "#1976D2"]
+                            readonly property var colours: page.kycStatus === "VERIFIED" ? ["#E8F5E9", "#A5D6A7", AppColor.successFill]
+                                                         : page.kycStatus === "PENDING" ? ["#E3F2FD", "#90CAF9", AppColor.infoFill]
                                                          : ["#FFF3E0", "#FFCC80", "#F57C00"]
                             implicitWidth: kycChipText.implicitWidth + 16
                             implicitHeight: kycChipText.implicitHeight + 6
@@ -483,12 +483,12 @@ Item {
                         spacing: 12
                         Rectangle {
                             implicitWidth: 44; implicitHeight: 44; radius: 12
-                            color: page.kycVerified ? Qt.rgba(0.3, 0.69, 0.31, 0.15) : Qt.rgba(1, 0.6, 0, 0.12)
+                            color: page.kycVerified ? Qt.rgba(AppColor.successFill.r, AppColor.successFill.g, AppColor.successFill.b, 0.15) : Qt.rgba(1, 0.6, 0, 0.12)
                             AppGlyph {
                                 anchors.centerIn: parent
                                 text: page.kycVerified ? "verified_user" : "badge"
                                 font.pixelSize: 24
-                                color: page.kycVerified ? AppColor.successText : "#FF9800"
+                                color: page.kycVerified ? AppColor.successText : AppColor.warningFill
                             }
                         }
                         ColumnLayout {

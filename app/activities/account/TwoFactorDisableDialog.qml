@@ -15,7 +15,7 @@ AppDialog {
 
     property QtObject request: null
     property QtObject controller: null
-    readonly property color redAccent: "#FF5252"
+    readonly property color redAccent: AppColor.dangerText
 
     closePolicy: Popup.CloseOnEscape
     onClosed: if (request) request.dismiss()

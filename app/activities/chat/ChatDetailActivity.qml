@@ -89,7 +89,7 @@ Item {
                         Rectangle {
                             objectName: "connectionDot"
                             width: 8; height: 8; radius: 4
-                            color: page.connected ? "#4CAF50" : "#9E9E9E"
+                            color: page.connected ? AppColor.successText : "#9E9E9E"
                         }
                         AppLabel {
                             objectName: "connectionText"

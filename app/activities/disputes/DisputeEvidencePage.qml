@@ -278,7 +278,7 @@ Item {
             height: 50
             enabled: !page.submitting
             Accessible.name: page.submitLabel
-            Material.background: "#D32F2F"
+            Material.background: AppColor.dangerFill
             onClicked: {
                 submitButton.forceActiveFocus()
                 page.controller.startSubmit()
@@ -304,7 +304,7 @@ Item {
             }
             background: Rectangle {
                 radius: 10
-                color: submitButton.down ? "#B71C1C" : "#D32F2F"
+                color: submitButton.down ? Qt.darker(AppColor.dangerFill, 1.15) : AppColor.dangerFill
                 opacity: page.submitting ? 0.85 : 1
             }
         }

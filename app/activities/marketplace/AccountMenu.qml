@@ -179,7 +179,7 @@ AppPopup {
                             AppLabel { visible: m.role !== ""; text: m.role; font.pixelSize: 11; color: AppColor.sublabel }
                             Rectangle {
                                 width: tag.implicitWidth + 10; height: tag.implicitHeight + 2; radius: 4
-                                color: m.active ? Qt.rgba(0.2, 0.7, 0.3, 0.15) : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                                color: m.active ? Qt.rgba(AppColor.successFill.r, AppColor.successFill.g, AppColor.successFill.b, 0.15) : Qt.rgba(0.5, 0.5, 0.5, 0.15)
                                 AppLabel {
                                     id: tag
                                     objectName: "membershipTag"

@@ -39,7 +39,7 @@ AppPopup {
             if (!found)
                 return
             sheet.controller.selectSort("distance_asc")
-            Snackbar.show("Location Updated", "Using: " + sheet.location.locationLabel + " (Nearest to Me)")
+            ToastHelper.tell(ToastHelper.Plain, "Location Updated", "Using: " + sheet.location.locationLabel + " (Nearest to Me)")
         }
     }
 

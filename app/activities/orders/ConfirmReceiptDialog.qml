@@ -90,7 +90,7 @@ AppDialog {
         AppButton {
             objectName: "confirmReceiptButton"
             highlighted: true
-            Material.accent: "#2E7D32"
+            Material.accent: AppColor.successFill
             text: "Yes, I received it"
             onClicked: dialog.answer(true)
         }

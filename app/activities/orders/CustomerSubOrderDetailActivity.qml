@@ -252,8 +252,8 @@ Item {
                                     id: reviewedRow
                                     anchors.centerIn: parent
                                     spacing: 4
-                                    AppGlyph { text: "check"; font.pixelSize: 14; color: AppColor.ink("#2E7D32", "#E8F5E9"); Accessible.ignored: true }
-                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: AppColor.ink("#2E7D32", "#E8F5E9") }
+                                    AppGlyph { text: "check"; font.pixelSize: 14; color: AppColor.ink(AppColor.successFill, "#E8F5E9"); Accessible.ignored: true }
+                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: AppColor.ink(AppColor.successFill, "#E8F5E9") }
                                 }
                             }
                             AppButton {

@@ -19,7 +19,7 @@ Rectangle {
     property bool escalating: false
     property bool openingDispute: false
     // Per side: the colour of "AI is deciding..." and the evidence button's icon.
-    property color aiTextColor: "#B71C1C"
+    property color aiTextColor: AppColor.ink(AppColor.dangerFill, disputeBox.color)
     property string evidenceIcon
     // "Submit Evidence" and "Re-open Dispute" filled in red (the business's
     // page), else red words on white like "Escalate".
@@ -44,7 +44,7 @@ Rectangle {
             AppGlyph {
                 text: disputeBox.resolved ? "info" : "warning"
                 font.pixelSize: 20
-                color: disputeBox.resolved ? "#1976D2" : "#F44336"
+                color: disputeBox.resolved ? AppColor.infoFill : AppColor.dangerFill
                 Accessible.ignored: true
             }
             AppLabel {
@@ -52,7 +52,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: disputeBox.panel.title || ""
                 font.bold: true
-                color: disputeBox.resolved ? "#0D47A1" : "#B71C1C"
+                color: disputeBox.resolved ? "#0D47A1" : AppColor.ink(AppColor.dangerFill, disputeBox.color)
                 wrapMode: Text.Wrap
             }
         }
@@ -72,7 +72,7 @@ Rectangle {
         RowLayout {
             objectName: "aiDeciding"
             visible: disputeBox.panel.aiDeciding === true
-            BusyIndicator { implicitWidth: 22; implicitHeight: 22; running: parent.visible; Material.accent: "#D32F2F" }
+            BusyIndicator { implicitWidth: 22; implicitHeight: 22; running: parent.visible; Material.accent: AppColor.dangerFill }
             AppLabel { text: "AI is deciding..."; color: disputeBox.aiTextColor }
         }
         AppButton {
@@ -82,8 +82,8 @@ Rectangle {
             Layout.fillWidth: true
             text: "Submit Evidence"
             icon.source: disputeBox.evidenceIcon
-            Material.background: disputeBox.filledActions ? "#D32F2F" : "white"
-            Material.foreground: disputeBox.filledActions ? "white" : "#D32F2F"
+            Material.background: disputeBox.filledActions ? AppColor.dangerFill : "white"
+            Material.foreground: disputeBox.filledActions ? AppColor.onDanger : AppColor.dangerFill
             onClicked: disputeBox.evidenceRequested()
         }
         AppButton {
@@ -93,7 +93,7 @@ Rectangle {
             Layout.fillWidth: true
             text: "Escalate to Human Review"
             Material.background: "white"
-            Material.foreground: "#D32F2F"
+            Material.foreground: AppColor.dangerFill
             // Escalating cannot be taken back: it is asked for again first.
             onClicked: Dialogs.open("qrc:/activities/business/catalogue/InventoryConfirmDialog.qml", {
                 objectName: "escalateConfirmDialog",
@@ -111,8 +111,8 @@ Rectangle {
             Layout.fillWidth: true
             text: "Re-open Dispute"
             icon.source: "qrc:/activities/auth/icons/shield.svg"
-            Material.background: disputeBox.filledActions ? "#D32F2F" : "white"
-            Material.foreground: disputeBox.filledActions ? "white" : "#D32F2F"
+            Material.background: disputeBox.filledActions ? AppColor.dangerFill : "white"
+            Material.foreground: disputeBox.filledActions ? AppColor.onDanger : AppColor.dangerFill
             onClicked: disputeBox.reopenRequested()
         }
     }

@@ -21,8 +21,8 @@ Rectangle {
     signal acceptRequested()
 
     readonly property color badgeColor: card.badgeKind === "quoted" ? "#1E88E5"
-                                        : card.badgeKind === "accepted" ? "#43A047"
-                                        : card.badgeKind === "rejected" ? "#E53935" : "#FB8C00"
+                                        : card.badgeKind === "accepted" ? AppColor.successFill
+                                        : card.badgeKind === "rejected" ? AppColor.dangerFill : "#FB8C00"
     readonly property color green: AppColor.successText
     readonly property color red: AppColor.dangerText
 

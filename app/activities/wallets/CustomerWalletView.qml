@@ -175,7 +175,8 @@ Item {
                 radius: 22
                 // An entry of no amount (the wallet's opening) is neutral.
                 color: row.view.neutral ? Qt.rgba(0.5, 0.5, 0.5, 0.14)
-                       : row.view.credit ? Qt.rgba(0.18, 0.49, 0.2, 0.14) : Qt.rgba(0.83, 0.18, 0.18, 0.14)
+                       : row.view.credit ? Qt.rgba(AppColor.successFill.r, AppColor.successFill.g, AppColor.successFill.b, 0.14)
+                       : Qt.rgba(AppColor.dangerFill.r, AppColor.dangerFill.g, AppColor.dangerFill.b, 0.14)
                 AppGlyph {
                     anchors.centerIn: parent
                     text: row.view.neutral ? "account_balance_wallet" : row.view.credit ? "arrow_downward" : "arrow_upward"

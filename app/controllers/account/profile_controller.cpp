@@ -8,7 +8,7 @@
 #include "core/clipboard.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "helpers/verification_link.h"
 #include "core/shell.h"
 #include "services/media_upload_map.h"
@@ -26,34 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kOwner = u"ProfileController"_s;
-
-enum class Style { Success, Error, Green, Plain };
-
-// A titled message at the bottom of the window, for 3 seconds.
-void notify(const QString& title, const QString& message, Style style)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Bottom;
-    options.durationMs = 3000;
-    switch (style) {
-    case Style::Success:
-        options.backgroundColor = QColor::fromRgba(0xFF69C87D);
-        break;
-    case Style::Green:
-        options.backgroundColor = QColor::fromRgba(MessageColor::success);
-        break;
-    case Style::Error:
-        options.backgroundColor = QColor::fromRgba(MessageColor::error);
-        break;
-    case Style::Plain:
-        break;
-    }
-    if (style != Style::Plain)
-        options.textColor = Qt::white;
-    Snackbar::instance()->show(options);
-}
 
 int statusOf(const ResultMap& answer)
 {
@@ -83,13 +55,14 @@ using ApiAnswers::messageOr;
 // Tells an action's outcome in a titled message: `successTitle` over an
 // accepted one, `refusedTitle` over a refusal, "Error" over the others.
 void tellTitled(const ActionOutcome& outcome, const ActionTexts& texts, const QString& successTitle,
-                Style successStyle = Style::Success, const QString& refusedTitle = QStringLiteral("Error"))
+                const QString& refusedTitle = QStringLiteral("Error"))
 {
     tell(outcome, texts, [&](bool ok, const QString& message) {
         if (ok)
-            notify(successTitle, message, successStyle);
+            ToastHelper::show(MessageKind::Success, successTitle, message);
         else
-            notify(outcome.kind == ActionOutcome::Refused ? refusedTitle : QStringLiteral("Error"), message, Style::Error);
+            ToastHelper::showFailure(outcome.kind == ActionOutcome::Refused ? refusedTitle : QStringLiteral("Error"),
+                                     message);
     });
 }
 
@@ -267,7 +240,7 @@ QCoro::Task<void> ProfileController::saveProfile()
     const QString phone = m_phone->text().trimmed();
     const QString dial = m_phoneCountryCode.trimmed();
     if (first.isEmpty() || last.isEmpty()) {
-        notify(u"Validation Error"_s, u"First name and last name cannot be empty"_s, Style::Error);
+        ToastHelper::showFailure(u"Validation Error"_s, u"First name and last name cannot be empty"_s);
         co_return;
     }
     TaskGuard guard = m_tasks.start(m_saving);
@@ -308,7 +281,7 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
     if (m_picking || m_uploading)
         co_return;
     const QString failureLog = u"Avatar upload failed: "_s;
-    const auto failed = [] { notify(u"Error"_s, u"An error occurred while picking/uploading image"_s, Style::Error); };
+    const auto failed = [] { ToastHelper::showError(u"An error occurred while picking/uploading image"_s); };
     QString copy;
     {
         TaskGuard picking = m_tasks.start(m_picking);
@@ -346,10 +319,11 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
         emit profileChanged();
         SessionManager::setUserAvatarUrl(url);
     }
-    tellTitled(outcome, {u"Profile picture updated successfully"_s, u"Failed to upload profile picture"_s,
-                         u"An error occurred while picking/uploading image"_s,
-                         u"Could not confirm the new profile picture. Check your profile before trying again."_s},
-               u"Success"_s, Style::Success, u"Upload Failed"_s);
+    tellTitled(outcome,
+               {u"Profile picture updated successfully"_s, u"Failed to upload profile picture"_s,
+                u"An error occurred while picking/uploading image"_s,
+                u"Could not confirm the new profile picture. Check your profile before trying again."_s},
+               u"Success"_s, u"Upload Failed"_s);
     if (outcome.kind == ActionOutcome::Unknown)
         co_await fetchProfileRemote();
 }
@@ -365,10 +339,11 @@ QCoro::Task<void> ProfileController::resendVerificationEmail()
     const QString sent
         = outcome.accepted() ? messageOr(outcome.answer, u"Please check your inbox to verify your email address."_s) : QString();
     // Asking again only sends another e-mail.
-    tellTitled(outcome, {sent, u"Failed to send verification email."_s, u"Failed to connect to server"_s,
-                         u"Could not confirm that the verification e-mail was sent. Check your inbox before asking "
-                         "again."_s},
-               u"Verification Email Sent"_s, Style::Green, u"Verification Request Failed"_s);
+    tellTitled(outcome,
+               {sent, u"Failed to send verification email."_s, u"Failed to connect to server"_s,
+                u"Could not confirm that the verification e-mail was sent. Check your inbox before asking "
+                "again."_s},
+               u"Verification Email Sent"_s, u"Verification Request Failed"_s);
 }
 
 // ---------------------------------------------------------------- identity verification
@@ -410,24 +385,24 @@ QCoro::Task<void> ProfileController::initiateUserKyc()
         feeText = kycFeeText(cents.value_or(0), jsonText(*data, "user_currency"));
     }
     if (!data) {
-        notify(u"Error"_s, u"Could not check your verification status. Please try again."_s, Style::Error);
+        ToastHelper::showError(u"Could not check your verification status. Please try again."_s);
         co_return;
     }
     if (feeUnreadable) {
-        notify(u"Error"_s, u"The verification fee could not be read. Please try again later."_s, Style::Error);
+        ToastHelper::showError(u"The verification fee could not be read. Please try again later."_s);
         co_return;
     }
     if (!hasWallet) {
-        notify(u"Wallet Required"_s,
-               u"You do not have an active wallet. You must set up and fund a wallet before verifying your identity."_s,
-               Style::Error);
+        ToastHelper::showFailure(
+            u"Wallet Required"_s,
+            u"You do not have an active wallet. You must set up and fund a wallet before verifying your identity."_s);
         co_return;
     }
     if (!canVerify) {
-        notify(u"Insufficient Balance"_s,
-               u"Your wallet balance is insufficient to cover the verification fee (%1). Please top up your wallet first."_s
-                   .arg(feeText),
-               Style::Error);
+        ToastHelper::showFailure(
+            u"Insufficient Balance"_s,
+            u"Your wallet balance is insufficient to cover the verification fee (%1). Please top up your wallet first."_s
+                .arg(feeText));
         co_return;
     }
     auto confirm = ask(QUrl(QString::fromLatin1(kKycFeeDialog)), {{u"feeText"_s, feeText}});
@@ -448,11 +423,12 @@ QCoro::Task<void> ProfileController::executeUserKyc()
     auto request = KycApi::initiateVerification();
     auto acting = runAction<ResultMap>(guard, std::move(request), setUpStarted);
     const ActionOutcome outcome = co_await std::move(acting);
-    tellTitled(outcome, {QString(), u"Failed to initiate verification session."_s,
-                         u"An error occurred initiating verification."_s,
-                         u"Could not confirm the start of your identity verification. Check your verification status "
-                         "before trying again."_s},
-               QString(), Style::Success, u"Verification Request Failed"_s);
+    tellTitled(outcome,
+               {QString(), u"Failed to initiate verification session."_s,
+                u"An error occurred initiating verification."_s,
+                u"Could not confirm the start of your identity verification. Check your verification status "
+                "before trying again."_s},
+               QString(), u"Verification Request Failed"_s);
     if (outcome.kind == ActionOutcome::Unknown) {
         guard.release();
         co_await fetchProfileRemote();
@@ -463,7 +439,7 @@ QCoro::Task<void> ProfileController::executeUserKyc()
     if (const QString link = jsonText(*dataOf(outcome.answer), "url"); !link.isEmpty()) {
         const QUrl url = verificationLink(link);
         if (!url.isValid()) {
-            notify(u"Error"_s, u"Invalid URL: "_s + link, Style::Error);
+            ToastHelper::showError(u"Invalid URL: "_s + link);
         } else {
             try {
                 auto can = UrlLauncher::canLaunch(url.toString());
@@ -478,12 +454,13 @@ QCoro::Task<void> ProfileController::executeUserKyc()
                         co_return;
                 }
                 if (!opened)
-                    notify(u"Verification Link"_s, u"Open URL to complete verification: "_s + link, Style::Plain);
+                    ToastHelper::show(MessageKind::Plain, u"Verification Link"_s,
+                                      u"Open URL to complete verification: "_s + link);
             } catch (const std::exception& e) {
                 if (!guard)
                     co_return;
                 debugLog(u"The verification page could not be opened: "_s + QString::fromUtf8(e.what()));
-                notify(u"Error"_s, u"An error occurred initiating verification."_s, Style::Error);
+                ToastHelper::showError(u"An error occurred initiating verification."_s);
             }
         }
     }
@@ -590,7 +567,7 @@ QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code
                                u"Failed to disable 2FA"_s,
                                u"Could not confirm that two-factor authentication is off. Check the switch before "
                                "trying again."_s};
-    tellTitled(outcome, texts, u"Success"_s, Style::Success, enable ? u"Verification Failed"_s : u"Error"_s);
+    tellTitled(outcome, texts, u"Success"_s, enable ? u"Verification Failed"_s : u"Error"_s);
     if (outcome.kind == ActionOutcome::Unknown) {
         // The switch shows what the backend holds.
         co_await fetchProfileRemote();
@@ -600,7 +577,7 @@ QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code
 void ProfileController::copySecret(const QString& secret)
 {
     Clipboard::setSecretText(secret);
-    notify(u"Copied"_s, u"Secret key copied to clipboard"_s, Style::Plain);
+    ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"Secret key copied to clipboard"_s);
 }
 
 // ---------------------------------------------------------------- starters

@@ -17,12 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A red message at the bottom with its own title, styled as the error toast.
-void showFailure(const QString& title, const QString& message)
-{
-    ToastHelper::showFailure(title, message);
-}
-
 int statusCode(const ResultMap& answer)
 {
     const auto it = answer.find("statusCode");
@@ -146,7 +140,7 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
             co_return;
         verifying.release();
         if (statusCode(answer) != 200 || jsonText(answer, "status") != u"success"_s)
-            showFailure(u"Verification Failed"_s, messageOr(answer, u"Invalid 2FA verification code"_s));
+            ToastHelper::showFailure(u"Verification Failed"_s, messageOr(answer, u"Invalid 2FA verification code"_s));
         else if (!completeSignIn(answer))
             ToastHelper::showError(u"Login failed"_s);
     } catch (const std::exception&) {

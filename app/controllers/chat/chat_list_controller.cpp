@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/toast_helper.h"
 #include "storage/session_manager.h"
 #include "helpers/outside_values.h"
 
@@ -121,7 +122,7 @@ QCoro::Task<void> ChatListController::fetchConversations()
         if (!guard)
             co_return;
         debugLog(u"Error fetching conversations: "_s + QString::fromUtf8(e.what()));
-        showMessage(u"Error"_s, u"Failed to load conversations: "_s + QString::fromUtf8(e.what()), true);
+        ToastHelper::showError(u"Failed to load conversations: "_s + QString::fromUtf8(e.what()));
     }
     setLoading(false);
 }

@@ -5,7 +5,6 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "services/media_upload_map.h"
 #include "services/platform/file_selector.h"
@@ -161,10 +160,7 @@ QCoro::Task<void> DisputeEvidenceController::submit()
     // meant to give: it joins the list (and the field empties) first.
     addTextEvidence();
     if (m_items.isEmpty()) {
-        SnackbarOptions options;
-        options.title = u"Error"_s;
-        options.message = u"Please provide at least one piece of evidence."_s;
-        Snackbar::instance()->show(options);
+        ToastHelper::show(MessageKind::Plain, u"Error"_s, u"Please provide at least one piece of evidence."_s);
         co_return;
     }
     if (const std::optional<QString> refused = refusal()) {

@@ -3,7 +3,7 @@
 #include "api/marketplace_api.h"
 #include "controllers/guarded_action.h"
 #include "core/log.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "models/listing_record.h"
 #include "services/favorites_sync_manager.h"
 #include "storage/session_manager.h"
@@ -11,8 +11,6 @@
 #include "helpers/outside_values.h"
 
 #include <limits>
-
-#include <QColor>
 
 namespace MarketplaceAnswers {
 
@@ -53,19 +51,6 @@ std::optional<int> intMember(const ResultMap& answer, const char* key)
     if (!count || *count > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(*count);
-}
-
-void showMessage(const QString& title, const QString& message, bool error)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Bottom;
-    if (error) {
-        options.backgroundColor = QColor::fromRgba(MessageColor::error);
-        options.textColor = Qt::white;
-    }
-    Snackbar::instance()->show(options);
 }
 
 const ActionTexts kFavoriteTexts{{}, QStringLiteral("Failed to update favorite status"),
@@ -113,7 +98,8 @@ std::optional<bool> flagAmong(const QVariantList& listings, const QString& listi
 QCoro::Task<void> toggleShownFavorite(QVariantList listings, QString listingId, QString logPrefix)
 {
     if (!SessionManager::isLoggedIn()) {
-        showMessage(QStringLiteral("Authentication Required"), QStringLiteral("Please login to save items to your favorites."));
+        ToastHelper::show(MessageKind::Plain, QStringLiteral("Authentication Required"),
+                          QStringLiteral("Please login to save items to your favorites."));
         co_return;
     }
     const std::optional<bool> current = flagAmong(listings, listingId);
@@ -138,13 +124,15 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
         const bool flag = favoriteFlag(outcome.answer);
         FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
         if (flag)
-            showMessage(QStringLiteral("Added to Favorites"), QStringLiteral("Item saved to your wishlist."));
+            ToastHelper::show(MessageKind::Plain, QStringLiteral("Added to Favorites"),
+                              QStringLiteral("Item saved to your wishlist."));
         else
-            showMessage(QStringLiteral("Removed from Favorites"), QStringLiteral("Item removed from your wishlist."));
+            ToastHelper::show(MessageKind::Plain, QStringLiteral("Removed from Favorites"),
+                              QStringLiteral("Item removed from your wishlist."));
         co_return;
     }
     debugLog(logPrefix + QStringLiteral("the favourite toggle was not accepted"));
-    const auto error = [](bool, const QString& text) { showMessage(QStringLiteral("Error"), text, true); };
+    const auto error = [](bool, const QString& text) { ToastHelper::showError(text); };
     if (outcome.kind == ActionOutcome::Unknown) {
         // The toggle may have been carried out: sending it again could undo
         // it. The flag shown is the one the backend holds now.

@@ -23,8 +23,6 @@ bool favoriteFlag(const ResultMap& answer);
 // A count member of the answer's top level (whole, not negative, within an
 // int), when it is one.
 std::optional<int> intMember(const ResultMap& answer, const char* key);
-// A bottom snackbar; error ones are red.
-void showMessage(const QString& title, const QString& message, bool error = false);
 
 // A shopper's favourite toggle, as every marketplace page makes it: the
 // listing's flag flips at once wherever it is shown, the backend is asked,

@@ -5,6 +5,7 @@
 #include "controllers/common/marketplace_answers.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "core/toast_helper.h"
 #include "core/navigator.h"
 #include "helpers/web_link.h"
 #include "services/favorites_sync_manager.h"
@@ -321,7 +322,7 @@ QVariantMap BusinessStorefrontController::header() const
 QCoro::Task<void> BusinessStorefrontController::openSocialLink(QString link)
 {
     if (!WebLink::isWebLink(link)) {
-        showMessage(u"Could not open link"_s, u"Invalid URL: "_s + link, true);
+        ToastHelper::showFailure(u"Could not open link"_s, u"Invalid URL: "_s + link);
         co_return;
     }
     TaskGuard guard = m_tasks.start(SessionBound::Any);
@@ -330,7 +331,7 @@ QCoro::Task<void> BusinessStorefrontController::openSocialLink(QString link)
         if (!guard)
             co_return;
         if (!can) {
-            showMessage(u"Could not open link"_s, u"Invalid URL: "_s + link, true);
+            ToastHelper::showFailure(u"Could not open link"_s, u"Invalid URL: "_s + link);
             co_return;
         }
         co_await UrlLauncher::launch(link);
@@ -338,7 +339,7 @@ QCoro::Task<void> BusinessStorefrontController::openSocialLink(QString link)
         debugLog(u"BusinessStorefrontController error: "_s + QString::fromUtf8(e.what()));
         if (!guard)
             co_return;
-        showMessage(u"Error"_s, u"Could not open social link."_s, true);
+        ToastHelper::showError(u"Could not open social link."_s);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "controllers/common/marketplace_answers.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "core/toast_helper.h"
 #include "services/favorites_sync_manager.h"
 #include "storage/session_manager.h"
 
@@ -108,7 +109,7 @@ QCoro::Task<void> FavoritesController::removeFavorite(QString listingId)
     if (!guard)
         co_return;
     FavoritesSyncManager::updateFavoriteStatus(listingId, now.value_or(true));
-    tell(outcome, kFavoriteTexts, [](bool, const QString& text) { showMessage(u"Error"_s, text, true); });
+    tell(outcome, kFavoriteTexts, [](bool, const QString& text) { ToastHelper::showError(text); });
 }
 
 void FavoritesController::startFetch()

@@ -9,7 +9,6 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
 #include "core/text_field_controller.h"
 #include "core/currency_formatter.h"
 #include "core/toast_helper.h"
@@ -23,9 +22,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr quint32 kRed = MessageColor::error;
-constexpr quint32 kGreen = MessageColor::success;
-constexpr quint32 kAmber = 0xFFFFC107;
+// Its quick messages stay 2 seconds.
+constexpr MessageLook kQuick{.durationMs = 2000};
 // The result of a checkout whose session ended meanwhile (never shown).
 const QString kSessionEnded = QStringLiteral("The session has ended");
 // The result of a checkout whose page closed meanwhile (never shown).
@@ -304,7 +302,7 @@ void MarketplaceCheckoutController::applyVoucher(const QString& businessId, cons
         return;
     m_voucherCodes.insert(businessId, code);
     emit changed();
-    showSnackbar(u"Success"_s, u"Voucher added."_s, kGreen);
+    ToastHelper::show(MessageKind::Success, u"Success"_s, u"Voucher added."_s, kQuick);
     startCalculation();
 }
 
@@ -325,14 +323,15 @@ void MarketplaceCheckoutController::applyAffiliate(const QString& businessId, co
         return;
     m_affiliateCodes.insert(businessId, code);
     emit changed();
-    showSnackbar(u"Success"_s, u"Affiliate code added."_s, kGreen);
+    ToastHelper::show(MessageKind::Success, u"Success"_s, u"Affiliate code added."_s, kQuick);
     startCalculation();
 }
 
 void MarketplaceCheckoutController::removeAffiliate(const QString& businessId)
 {
     if (m_lockedAffiliates.value(businessId)) {
-        showSnackbar(u"Referral Applied"_s, u"Referral affiliate code cannot be removed."_s, kAmber);
+        ToastHelper::show(MessageKind::Warning, u"Referral Applied"_s, u"Referral affiliate code cannot be removed."_s,
+                          kQuick);
         return;
     }
     m_affiliateCodes.remove(businessId);
@@ -354,16 +353,6 @@ TextFieldController* MarketplaceCheckoutController::getAffiliateController(const
     if (!field)
         field = new TextFieldController(this);
     return field;
-}
-
-void MarketplaceCheckoutController::showSnackbar(const QString& title, const QString& message, quint32 rgb) const
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.backgroundColor = QColor::fromRgba(rgb);
-    options.durationMs = 2000;
-    Snackbar::instance()->show(options);
 }
 
 // --- requests ---------------------------------------------------------------
@@ -435,13 +424,13 @@ QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
     if (answered && isSuccess(answer) && answer.contains("data") && answer["data"].is_object()) {
         setFeeSummary(answer["data"]);
         if (m_totalsUnavailable)
-            showSnackbar(u"Calculation Error"_s, totalsUnavailableText(), kRed);
+            ToastHelper::show(MessageKind::Error, u"Calculation Error"_s, totalsUnavailableText(), kQuick);
         co_return;
     }
     setFeeSummary(Json::object());
     const QString message = answered ? jsonText(answer, "message") : QString();
-    showSnackbar(u"Calculation Error"_s, message.isEmpty() ? u"Failed to calculate totals. Please try again."_s : message,
-                 kRed);
+    ToastHelper::show(MessageKind::Error, u"Calculation Error"_s,
+                      message.isEmpty() ? u"Failed to calculate totals. Please try again."_s : message, kQuick);
 }
 
 void MarketplaceCheckoutController::placeOrder()

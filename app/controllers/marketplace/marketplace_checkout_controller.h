@@ -163,7 +163,6 @@ private:
     QVariantMap lockedAffiliatesVariant() const;
     QVariantMap feeSummaryVariant() const;
     void startCalculation();
-    void showSnackbar(const QString& title, const QString& message, quint32 rgb) const;
     QCoro::Task<void> runPlaceOrder();
     QCoro::Task<ResultMap> payAndVerify(QString paymentLink, Json body, ResultMap placement, TaskGuard& guard);
     // Whether the order is paid as the backend holds it now; nothing when

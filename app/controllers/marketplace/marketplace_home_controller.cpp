@@ -12,7 +12,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "models/ad_mixer.h"
 #include "services/favorites_sync_manager.h"
 #include "services/platform/connectivity.h"
@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 using MarketplaceAnswers::dataList;
 using MarketplaceAnswers::intMember;
 using MarketplaceAnswers::isSuccessWithData;
-using MarketplaceAnswers::showMessage;
 
 namespace {
 QString errorText(const std::exception& e)
@@ -439,7 +438,8 @@ std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listin
 QCoro::Task<void> MarketplaceHomeController::toggleFavorite(QString listingId)
 {
     if (!SessionManager::isLoggedIn()) {
-        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s, false);
+        ToastHelper::show(MessageKind::Plain, u"Authentication Required"_s,
+                          u"Please login to save items to your favorites."_s);
         co_return;
     }
     const bool old = currentFlag(listingId).value_or(false);

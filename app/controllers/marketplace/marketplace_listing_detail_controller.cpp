@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "core/iso_time.h"
 #include "core/log.h"
+#include "core/toast_helper.h"
 #include "core/navigator.h"
 #include "core/currency_formatter.h"
 #include "helpers/web_link.h"
@@ -184,7 +185,8 @@ void MarketplaceListingDetailController::addToCart()
     if (!handToCart(line))
         return;
     emit addedToCart(line);
-    showMessage(u"Added to Cart"_s, textOf(*m_listing, u"name"_s) + u" has been added to your cart."_s);
+    ToastHelper::show(MessageKind::Plain, u"Added to Cart"_s,
+                      textOf(*m_listing, u"name"_s) + u" has been added to your cart."_s);
 }
 
 bool MarketplaceListingDetailController::handToCart(const QVariantMap& line)
@@ -197,7 +199,8 @@ QCoro::Task<void> MarketplaceListingDetailController::toggleFavorite()
     if (!m_listing)
         co_return;
     if (!SessionManager::isLoggedIn()) {
-        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s);
+        ToastHelper::show(MessageKind::Plain, u"Authentication Required"_s,
+                          u"Please login to save items to your favorites."_s);
         co_return;
     }
     const QString id = m_listingId;
@@ -217,12 +220,12 @@ void MarketplaceListingDetailController::applyFavorite(bool isFavorite)
 QCoro::Task<bool> MarketplaceListingDetailController::submitQuoteRequest(QString text)
 {
     if (!SessionManager::isLoggedIn()) {
-        showMessage(u"Authentication Required"_s, u"Please login to request a quote."_s);
+        ToastHelper::show(MessageKind::Plain, u"Authentication Required"_s, u"Please login to request a quote."_s);
         co_return false;
     }
     const QString notes = text.trimmed();
     if (notes.isEmpty()) {
-        showMessage(u"Required"_s, u"Please enter a description of the service required."_s);
+        ToastHelper::show(MessageKind::Plain, u"Required"_s, u"Please enter a description of the service required."_s);
         co_return false;
     }
     const ActionTexts texts{u"Your quote request has been sent to the merchant."_s,
@@ -230,9 +233,9 @@ QCoro::Task<bool> MarketplaceListingDetailController::submitQuoteRequest(QString
                             u"Could not confirm the quote request. Check your quotes before sending it again."_s};
     const auto notice = [](bool ok, const QString& message) {
         if (ok)
-            showMessage(u"Quote Submitted"_s, message);
+            ToastHelper::show(MessageKind::Plain, u"Quote Submitted"_s, message);
         else
-            showMessage(u"Error"_s, message, true);
+            ToastHelper::showError(message);
     };
     // The same request whose answer was lost is not sent again: the
     // merchant may have it already.
@@ -312,7 +315,7 @@ QCoro::Task<void> MarketplaceListingDetailController::runMessage(QString busines
     if (!outcome.accepted()) {
         // Asking again is safe: the backend answers the conversation the
         // two already have.
-        showMessage(u"Error"_s, u"Failed to start chat"_s, true);
+        ToastHelper::showError(u"Failed to start chat"_s);
         co_return;
     }
     const Json* answer = &outcome.answer;
@@ -333,7 +336,7 @@ void MarketplaceListingDetailController::visitStore()
 {
     const QString subdomain = m_listing ? textOf(*m_listing, u"business_subdomain"_s) : QString();
     if (subdomain.isEmpty()) {
-        showMessage(u"Error"_s, u"This business does not have a public storefront."_s, true);
+        ToastHelper::showError(u"This business does not have a public storefront."_s);
         return;
     }
     Navigator::instance()->open(u"/business-storefront"_s, {{u"slug"_s, subdomain}});
@@ -352,7 +355,7 @@ void MarketplaceListingDetailController::copyShareLink()
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->clipboard()->setText(shareLink());
-    showMessage(u"Share Link Copied"_s, u"Listing URL copied to clipboard."_s);
+    ToastHelper::show(MessageKind::Plain, u"Share Link Copied"_s, u"Listing URL copied to clipboard."_s);
 }
 
 QString MarketplaceListingDetailController::sellerAddress() const

@@ -1,24 +1,11 @@
 #include "controllers/misc/update_required_controller.h"
 
-#include "constants/app_color.h"
 #include "core/async.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "services/force_update_service.h"
 #include "services/platform/url_launcher.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-void showFailure(const QString& message)
-{
-    SnackbarOptions options;
-    options.message = message;
-    options.position = SnackbarOptions::Bottom;
-    options.backgroundColor = AppColor::error();
-    options.textColor = Qt::white;
-    Snackbar::instance()->show(options);
-}
-} // namespace
 
 UpdateRequiredController::UpdateRequiredController(QObject* parent) : Controller(parent)
 {
@@ -61,10 +48,11 @@ QCoro::Task<void> UpdateRequiredController::launchUpdate()
         if (can)
             co_await UrlLauncher::launch(url);
         else
-            showFailure(u"Could not open download link: "_s + url);
+            ToastHelper::show(MessageKind::Error, QString(), u"Could not open download link: "_s + url);
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
-        showFailure(u"Error launching update link: "_s + QString::fromUtf8(e.what()));
+        ToastHelper::show(MessageKind::Error, QString(),
+                          u"Error launching update link: "_s + QString::fromUtf8(e.what()));
     }
 }

@@ -6,7 +6,7 @@
 #include "core/iso_time.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "helpers/web_link.h"
 #include "helpers/outside_values.h"
 
@@ -139,17 +139,6 @@ QVariantList subOrderCards(const QVariantMap& order)
 
 } // namespace OrderDetailView
 
-namespace {
-void showPlainMessage(const QString& title, const QString& message)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Bottom;
-    Snackbar::instance()->show(options);
-}
-} // namespace
-
 CustomerOrderDetailController::CustomerOrderDetailController(QObject* parent)
     : CustomerOrderDetailController(Navigator::instance()->currentArguments().value(u"order_id"_s).toString(), parent)
 {
@@ -220,13 +209,14 @@ QCoro::Task<void> CustomerOrderDetailController::fetchOrderDetail()
             m_hasOrder = true;
         } else {
             const QString message = jsonText(answer, "message");
-            showPlainMessage(u"Error"_s, message.isEmpty() ? u"Failed to load order details"_s : message);
+            ToastHelper::show(MessageKind::Plain, u"Error"_s,
+                              message.isEmpty() ? u"Failed to load order details"_s : message);
         }
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
         debugLog(u"Error fetching order detail: "_s + QString::fromUtf8(e.what()));
-        showPlainMessage(u"Error"_s, u"An unexpected error occurred."_s);
+        ToastHelper::show(MessageKind::Plain, u"Error"_s, u"An unexpected error occurred."_s);
     }
 }
 

@@ -11,7 +11,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "models/sub_order_record.h"
 #include "core/shell.h"
 #include "storage/session_manager.h"
@@ -25,10 +25,6 @@ using ApiAnswers::isSuccess;
 using ApiAnswers::messageOr;
 
 namespace {
-constexpr unsigned kGreen = MessageColor::success;
-constexpr unsigned kRed = MessageColor::error;
-constexpr unsigned kOrange = 0xFFFF9800;
-constexpr unsigned kDefault = 0;   // the snackbar's own colours
 
 const QString kOwner = u"CustomerSubOrderDetailController"_s;
 
@@ -39,12 +35,8 @@ bool OrderDialogRequest::submitDays(const QString& typed)
 {
     const auto days = SubOrderRecord::parseExtensionDays(typed);
     if (!days) {
-        SnackbarOptions options;
-        options.title = u"Invalid Input"_s;
-        options.message = u"Please enter a valid number of days (1 - 60)."_s;
-        options.position = SnackbarOptions::Top;
-        options.backgroundColor = QColor::fromRgba(kOrange);
-        Snackbar::instance()->show(options);
+        ToastHelper::show(MessageKind::Warning, u"Invalid Input"_s, u"Please enter a valid number of days (1 - 60)."_s,
+                          kMessageAtTop);
         return false;
     }
     answer(*days);
@@ -94,20 +86,6 @@ bool CustomerSubOrderDetailController::isLoading() const
             return true;
     }
     return false;
-}
-
-void CustomerSubOrderDetailController::notify(const QString& title, const QString& message, unsigned argb)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Top;
-    options.durationMs = 3000;
-    if (argb != kDefault) {
-        options.backgroundColor = QColor::fromRgba(argb);
-        options.textColor = Qt::white;
-    }
-    Snackbar::instance()->show(options);
 }
 
 QCoro::Task<QVariant> CustomerSubOrderDetailController::ask(QUrl component, QVariantMap properties)
@@ -223,7 +201,7 @@ bool CustomerSubOrderDetailController::stillUnconfirmed(const QString& intent, c
         return false;
     // It may have been made already: said again, and the record read again,
     // never sent a second time from this page.
-    notify(u"Error"_s, unknown, kRed);
+    ToastHelper::show(MessageKind::Error, u"Error"_s, unknown, kMessageAtTop);
     startDetached(fetchDetail(), kOwner);
     return true;
 }
@@ -235,7 +213,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::settle(TaskGuard& guard, Act
     // The backend's own words, when it has some, over the success text.
     const QString success = texts.success.isEmpty() ? QString() : messageOr(outcome.answer, texts.success);
     tell(outcome, outcome.accepted() ? ActionTexts{success} : texts, [](bool ok, const QString& text) {
-        notify(ok ? u"Success"_s : u"Error"_s, text, ok ? kGreen : kRed);
+        ToastHelper::show(ok ? MessageKind::Success : MessageKind::Error, ok ? u"Success"_s : u"Error"_s, text,
+                          kMessageAtTop);
     });
     if (outcome.accepted() && !applied) {
         // The action ends once the page shows the backend's state.
@@ -298,7 +277,9 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
     }
     const ActionTexts texts{{}, u"Failed to initialize payment"_s, u"An error occurred initializing payment."_s,
                             u"Could not confirm the payment. Check the order before paying again."_s};
-    const auto paymentError = [](bool, const QString& text) { notify(u"Payment Error"_s, text, kRed); };
+    const auto paymentError = [](bool, const QString& text) {
+        ToastHelper::show(MessageKind::Error, u"Payment Error"_s, text, kMessageAtTop);
+    };
     const QString intent = u"pay:"_s + orderId;
     if (stillUnconfirmed(intent, texts.unknown))
         co_return;
@@ -314,7 +295,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
     const auto link = data ? data->find("payment_link") : Json::const_iterator();
     if (data && link != data->end() && !link->is_null()) {
         if (!link->is_string()) {
-            notify(u"Error"_s, u"An error occurred initializing payment: Invalid payment link"_s, kRed);
+            ToastHelper::show(MessageKind::Error, u"Error"_s,
+                              u"An error occurred initializing payment: Invalid payment link"_s, kMessageAtTop);
             co_return;
         }
         auto page = PaymentWebviewActivity::push(QString::fromStdString(link->get<std::string>()),
@@ -330,7 +312,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
                 co_return;
             // The customer is told how the verification went.
             if (verified.accepted()) {
-                notify(u"Success"_s, messageOr(verified.answer, u"Payment verified."_s), kGreen);
+                ToastHelper::show(MessageKind::Success, u"Success"_s,
+                                  messageOr(verified.answer, u"Payment verified."_s), kMessageAtTop);
             } else {
                 tell(verified, {{}, u"Verification failed"_s, u"An error occurred verifying the payment."_s,
                                 texts.unknown},
@@ -341,10 +324,11 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
         }
         co_await fetchDetail();
     } else if (data && data->value("completed", Json()) == Json(true)) {
-        notify(u"Success"_s, u"Order paid successfully via wallet"_s, kGreen);
+        ToastHelper::show(MessageKind::Success, u"Success"_s, u"Order paid successfully via wallet"_s, kMessageAtTop);
         co_await fetchDetail();
     } else if (outcome.accepted()) {
-        notify(u"Payment Error"_s, messageOr(outcome.answer, texts.refused), kRed);
+        ToastHelper::show(MessageKind::Error, u"Payment Error"_s, messageOr(outcome.answer, texts.refused),
+                          kMessageAtTop);
     } else {
         tell(outcome, texts, paymentError);
         if (outcome.kind == ActionOutcome::Unknown) {
@@ -425,7 +409,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::openDisputePage(bool evidenc
     co_await fetchTimeline();
     if (!guard)
         co_return;
-    notify(u"Dispute Opened"_s, u"Your dispute has been initiated and is now being processed."_s, kGreen);
+    ToastHelper::show(MessageKind::Success, u"Dispute Opened"_s,
+                      u"Your dispute has been initiated and is now being processed."_s, kMessageAtTop);
 }
 
 QCoro::Task<void> CustomerSubOrderDetailController::runOpenDispute()
@@ -460,7 +445,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runEscalateDispute()
     if (outcome.dropped())
         co_return;
     if (outcome.accepted())
-        notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
+        ToastHelper::show(MessageKind::Success, u"Success"_s, u"Dispute escalated to human support."_s, kMessageAtTop);
     auto step = settle(guard, outcome, texts, intent, SubOrderRecord::id(m_subOrder), {});
     co_await std::move(step);
 }
@@ -471,7 +456,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runChatWithBusiness()
 {
     const QString businessId = SubOrderRecord::businessId(m_subOrder);
     if (businessId.isEmpty()) {
-        notify(u"Error"_s, u"Business information not available."_s, kDefault);
+        ToastHelper::show(MessageKind::Plain, u"Error"_s, u"Business information not available."_s, kMessageAtTop);
         co_return;
     }
     TaskGuard guard = m_tasks.start(m_busy[Chat]);
@@ -489,7 +474,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runChatWithBusiness()
     const Json* data = outcome.accepted() ? dataOf(outcome.answer) : nullptr;
     const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
     if (conversationId.isEmpty()) {
-        notify(u"Error"_s, u"Failed to start chat"_s, kDefault);
+        ToastHelper::show(MessageKind::Plain, u"Error"_s, u"Failed to start chat"_s, kMessageAtTop);
         co_return;
     }
     Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
@@ -521,7 +506,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runSubmitReview(QString list
     if (outcome.dropped())
         co_return;
     if (outcome.accepted()) {
-        notify(u"Success"_s, u"Review submitted successfully!"_s, kGreen);
+        ToastHelper::show(MessageKind::Success, u"Success"_s, u"Review submitted successfully!"_s, kMessageAtTop);
         if (SubOrderRecord::id(m_subOrder) == id)
             setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
     }

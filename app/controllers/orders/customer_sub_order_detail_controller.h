@@ -142,7 +142,6 @@ private:
     // True (and `unknown` said again, the record read again) when `intent`
     // had its answer lost before: it is not sent a second time.
     bool stillUnconfirmed(const QString& intent, const QString& unknown);
-    static void notify(const QString& title, const QString& message, unsigned argb);
 
     std::optional<QVariant> m_givenArguments;
     bool m_hasArguments = false;

@@ -756,7 +756,7 @@ private slots:
         QTest::newRow("full") << QVariantMap{{"listing_name", "Rice"}, {"status", "ACTIVE"}, {"impressions", 1200},
                                              {"clicks", 30}, {"spend_cents", 3000}, {"daily_budget", 2000},
                                              {"created_at", "2026-03-05T10:00:00Z"}}
-                              << QVariantMap{{"name", "Rice"}, {"status", "ACTIVE"}, {"statusColor", "#69C87D"},
+                              << QVariantMap{{"name", "Rice"}, {"status", "ACTIVE"}, {"statusColor", "#2E7D32"},
                                              {"impressions", "1200"}, {"clicks", "30"},
                                              {"spend", CurrencyFormatter::formatPrice("NGN", 30.0)},
                                              {"budget", CurrencyFormatter::formatPrice("NGN", 20.0) + "/d"},

@@ -31,7 +31,7 @@ const QByteArray kSettings = J(
     "'operating_hours':'9-5','address':'1 Road','phone':'0803','email':'a@b.ng',"
     "'social_links':{'facebook':'fb','instagram':'ig','twitter':'tw','linkedin':'li'}}}");
 constexpr QRgb kRed = MessageColor::error;
-constexpr QRgb kBlue = 0xFF2196F3;
+constexpr QRgb kBlue = MessageColor::info;
 constexpr QRgb kGreen = MessageColor::success;
 } // namespace
 

@@ -204,7 +204,7 @@ Rectangle {
                         elide: Text.ElideRight
                     }
                     Rectangle {
-                        readonly property color tone: AppColor.ink(section.shownVerified ? "#2E7D32" : "#E65100", AppColor.surface)
+                        readonly property color tone: section.shownVerified ? AppColor.successText : AppColor.ink("#E65100", AppColor.surface)
                         implicitWidth: badgeText.implicitWidth + 16
                         implicitHeight: badgeText.implicitHeight + 6
                         radius: height / 2

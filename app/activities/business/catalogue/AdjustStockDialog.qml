@@ -15,7 +15,7 @@ AppDialog {
     maxWidth: 440
     property var controller: null
     property string reason: "SPOILT_MINUS"
-    readonly property color orange: "#FF9800"
+    readonly property color orange: AppColor.warningFill
     readonly property bool busy: controller ? controller.isAdjusting : false
 
     Connections {

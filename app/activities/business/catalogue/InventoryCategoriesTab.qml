@@ -38,7 +38,7 @@ InventoryCategoryList {
         target: tab.inventory
         function onWriteFinished(requestId, ok) {
             if (ok && requestId.startsWith("delete-category-"))
-                tab.inventory.showDeleted("Category deleted successfully")
+                ToastHelper.tell(ToastHelper.Success, "Deleted", "Category deleted successfully")
         }
     }
 }

@@ -51,7 +51,7 @@ InventoryCategoryList {
         target: tab.inventory
         function onWriteFinished(requestId, ok) {
             if (ok && requestId.startsWith("delete-subcategory-"))
-                tab.inventory.showDeleted("Subcategory deleted successfully")
+                ToastHelper.tell(ToastHelper.Success, "Deleted", "Subcategory deleted successfully")
         }
     }
 }

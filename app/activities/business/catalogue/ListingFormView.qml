@@ -20,7 +20,7 @@ Page {
     readonly property real maxContentY: Math.max(0, flick.contentHeight - flick.height)
     readonly property var errors: controller ? controller.errors : ({})
     readonly property color teal: "#009688"
-    readonly property color orange: "#FF9800"
+    readonly property color orange: AppColor.warningFill
     background: Rectangle { color: AppColor.background }
 
     // `id` when one of `items` has it, else "" (the "None" entry).

@@ -310,7 +310,7 @@ Item {
                             Layout.fillWidth: true
                             text: "Order Delivered - Funds Escrowed"
                             font.bold: true
-                            color: "#1B5E20"
+                            color: AppColor.ink(AppColor.successFill, "#E8F5E9")
                             wrapMode: Text.Wrap
                         }
                     }
@@ -360,7 +360,7 @@ Item {
                     spacing: 8
                     RowLayout {
                         spacing: 8
-                        AppGlyph { text: "schedule"; font.pixelSize: 20; color: "#1976D2"; Accessible.ignored: true }
+                        AppGlyph { text: "schedule"; font.pixelSize: 20; color: AppColor.infoFill; Accessible.ignored: true }
                         AppLabel {
                             objectName: "extensionTitle"
                             Layout.fillWidth: true

@@ -20,8 +20,8 @@ Rectangle {
     signal priceRequested()
 
     readonly property string status: card.status || ""
-    readonly property color badgeColor: status === "REJECTED" ? "#E53935"
-                                        : status === "ACCEPTED" ? "#43A047"
+    readonly property color badgeColor: status === "REJECTED" ? AppColor.dangerFill
+                                        : status === "ACCEPTED" ? AppColor.successFill
                                         : status === "REPLIED" ? "#1E88E5"
                                         : status === "PENDING" ? "#FFA000" : "#9E9E9E"
 

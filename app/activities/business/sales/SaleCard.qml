@@ -77,7 +77,7 @@ Rectangle {
                     objectName: "saleStatus"
                     anchors.centerIn: parent
                     text: card.statusText
-                    color: AppColor.ink("#2E8B57", AppColor.surface)
+                    color: AppColor.successText
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                 }
@@ -89,13 +89,13 @@ Rectangle {
             implicitWidth: badgeLabel.implicitWidth + 16
             implicitHeight: badgeLabel.implicitHeight + 8
             radius: 8
-            color: Qt.rgba(0.18, 0.55, 0.34, 0.15)
+            color: Qt.rgba(AppColor.successFill.r, AppColor.successFill.g, AppColor.successFill.b, 0.15)
             AppLabel {
                 id: badgeLabel
                 objectName: "saleCommission"
                 anchors.centerIn: parent
                 text: "Earned Commission: " + card.commissionText
-                color: AppColor.ink("#2E8B57", AppColor.surface)
+                color: AppColor.successText
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }

@@ -21,7 +21,7 @@ AppDialog {
 
     function confirm() {
         if (codeField.text.length !== 6) {
-            Snackbar.show("Error", "Please enter a valid 6-digit OTP")
+            ToastHelper.tell(ToastHelper.Plain, "Error", "Please enter a valid 6-digit OTP")
             return
         }
         const code = codeField.text

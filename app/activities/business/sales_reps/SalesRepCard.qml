@@ -23,8 +23,8 @@ Rectangle {
 
     // Lighter shades on the dark theme's cards, so that the chips and the
     // amount keep their contrast.
-    readonly property color green: AppTheme.dark ? "#66BB6A" : "#2E7D32"
-    readonly property color red: AppTheme.dark ? "#EF5350" : "#C62828"
+    readonly property color green: AppColor.successText
+    readonly property color red: AppColor.dangerText
     readonly property color blue: AppTheme.dark ? "#82A8FF" : "#2F65F6"
 
     implicitHeight: column.implicitHeight + 32

@@ -29,8 +29,8 @@ AppDialog {
         dialog.busy = false
         if (!ok || !dialog.visible)
             return
-        if (dialog.source && dialog.successMessage.length > 0)
-            dialog.source.showSuccess(dialog.successMessage)
+        if (dialog.successMessage.length > 0)
+            ToastHelper.tell(ToastHelper.Success, "Success", dialog.successMessage, true)
         dialog.close()
     }
     Component.onCompleted: {

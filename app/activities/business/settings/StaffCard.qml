@@ -26,9 +26,9 @@ Rectangle {
     readonly property color roleColor: member.roleColor ? member.roleColor : "#727986"
     readonly property bool canResend: invite === "PENDING" || invite === "REJECTED"
 
-    readonly property color green: "#4CAF50"
-    readonly property color red: "#F44336"
-    readonly property color orange: "#FF9800"
+    readonly property color green: AppColor.successFill
+    readonly property color red: AppColor.dangerFill
+    readonly property color orange: AppColor.warningFill
     readonly property color blue: "#2196F3"
     readonly property color grey: "#9E9E9E"
 

@@ -63,8 +63,9 @@ AppDialog {
             dialog.busy = false
             if (!ok || !dialog.visible)
                 return
-            dialog.controller.showSuccess(dialog.editing ? "Staff member updated successfully"
-                                                         : "Staff member added successfully")
+            ToastHelper.tell(ToastHelper.Success, "Success",
+                             dialog.editing ? "Staff member updated successfully" : "Staff member added successfully",
+                             true)
             dialog.close()
         }
     }

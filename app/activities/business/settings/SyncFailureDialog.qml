@@ -34,7 +34,7 @@ AppDialog {
         spacing: 10
         Icon {
             source: "qrc:/activities/business/icons/warning.svg"
-            color: "#FF9800"
+            color: AppColor.warningFill
             size: 26
         }
         AppLabel {

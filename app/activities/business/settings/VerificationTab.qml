@@ -19,7 +19,7 @@ ColumnLayout {
                                  ? { text: "Verified", icon: "check_circle", color: AppColor.successText }
                                  : status === "FAILED"
                                    ? { text: "Verification Failed", icon: "error_circle", color: AppColor.dangerText }
-                                   : { text: "Unverified", icon: "hourglass", color: "#FF9800" }
+                                   : { text: "Unverified", icon: "hourglass", color: AppColor.warningFill }
 
     SettingsCard {
         title: "Business Verification (KYC)"

@@ -197,7 +197,7 @@ Page {
                                 Layout.preferredHeight: 40
                                 Layout.alignment: Qt.AlignTop
                                 radius: 10
-                                color: Qt.rgba(0.30, 0.69, 0.31, 0.15)
+                                color: Qt.rgba(AppColor.successFill.r, AppColor.successFill.g, AppColor.successFill.b, 0.15)
                                 Glyph {
                                     anchors.centerIn: parent
                                     text: "add_shopping_cart"

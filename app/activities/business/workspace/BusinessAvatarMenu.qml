@@ -135,13 +135,13 @@ AppPopup {
                                     implicitWidth: status.implicitWidth + 12
                                     implicitHeight: 18
                                     radius: 9
-                                    color: membership.active ? Qt.rgba(0.3, 0.69, 0.31, 0.15) : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                                    color: membership.active ? Qt.rgba(AppColor.successFill.r, AppColor.successFill.g, AppColor.successFill.b, 0.15) : Qt.rgba(0.5, 0.5, 0.5, 0.15)
                                     AppLabel {
                                         id: status
                                         objectName: "membershipStatus"
                                         anchors.centerIn: parent
                                         text: membership.active ? "Active" : "Inactive"
-                                        color: AppColor.ink(membership.active ? "#4CAF50" : "#757575", AppColor.surface)
+                                        color: membership.active ? AppColor.successText : AppColor.ink("#757575", AppColor.surface)
                                         font.pixelSize: 10
                                         font.weight: Font.DemiBold
                                     }

@@ -175,7 +175,7 @@ Flickable {
             Layout.topMargin: 16
             implicitHeight: errorRow.implicitHeight + 16
             radius: 10
-            color: Qt.rgba(0.96, 0.26, 0.21, AppTheme.dark ? 0.18 : 0.10)
+            color: Qt.rgba(AppColor.dangerFill.r, AppColor.dangerFill.g, AppColor.dangerFill.b, AppTheme.dark ? 0.18 : 0.10)
             RowLayout {
                 id: errorRow
                 anchors.fill: parent

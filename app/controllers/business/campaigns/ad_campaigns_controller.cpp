@@ -7,6 +7,7 @@
 #include "controllers/common/web_pages.h"
 #include "api/ad_campaigns_api.h"
 #include "api/api_answers.h"
+#include "constants/app_color.h"
 #include "constants/app_config.h"
 #include "controllers/business/common/business_currency.h"
 #include "controllers/business/common/business_settings_values.h"
@@ -478,7 +479,7 @@ QVariantMap AdCampaignsController::card(const QVariantMap& campaign, const QStri
     const QString status = present("status") ? campaign.value(u"status"_s).toString() : u"UNKNOWN"_s;
     QString color = u"#727986"_s;
     if (status == u"ACTIVE"_s)
-        color = u"#69C87D"_s;
+        color = AppColor::successFill().name(QColor::HexRgb).toUpper();
     else if (status == u"PAUSED"_s)
         color = u"#FBBC52"_s;
     else if (status == u"COMPLETED"_s)

@@ -19,7 +19,6 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "services/media_upload_map.h"
 #include "services/platform/file_selector.h"
@@ -518,7 +517,7 @@ QCoro::Task<void> InventoryController::recalculateStock()
     // error like any other.
     const QString failed = u"An error occurred while recalculating stock."_s;
     tell(done, {u"Stock metrics recalculated successfully."_s, u"Failed to recalculate stock"_s, failed, failed},
-         detail::toastNotice, InventoryAnswers::recalculationMessage);
+         ToastHelper::showOutcome, InventoryAnswers::recalculationMessage);
     if (!done.accepted())
         co_return;
     // The figures the backend recalculated are pulled.
@@ -583,16 +582,6 @@ bool InventoryController::resourceExists(const QString& url)
 {
     const QUrl u(url);
     return u.scheme() == u"qrc"_s && QFileInfo::exists(u":"_s + u.path());
-}
-
-void InventoryController::showDeleted(const QString& message)
-{
-    SnackbarOptions options;
-    options.title = u"Deleted"_s;
-    options.message = message;
-    options.backgroundColor = QColor::fromRgba(MessageColor::success);
-    options.textColor = Qt::white;
-    Snackbar::instance()->show(options);
 }
 
 void InventoryController::setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener)

@@ -166,8 +166,6 @@ public:
     Q_INVOKABLE void openListingForm(const QString& listingId = {});
     // Whether a page or sheet of the program exists ("qrc:/...").
     Q_INVOKABLE static bool resourceExists(const QString& url);
-    // A deletion's message: "Deleted" in white on green.
-    Q_INVOKABLE static void showDeleted(const QString& message);
     // Installed by the listing form: how openListingForm opens it. Without
     // one, openListingForm only logs.
     static void setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener);

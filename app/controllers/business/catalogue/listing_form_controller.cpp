@@ -7,7 +7,7 @@
 #include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/log.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
@@ -20,7 +20,6 @@ using namespace Qt::StringLiterals;
 using Json = ::Json;
 
 namespace {
-
 // Awaits the write of a new row and keeps its id in `id` (when given).
 QCoro::Task<void> storeId(QCoro::Task<QString> write, QString* id)
 {
@@ -28,26 +27,11 @@ QCoro::Task<void> storeId(QCoro::Task<QString> write, QString* id)
     if (id)
         *id = std::move(written);
 }
-constexpr QRgb kRed = MessageColor::error;
-constexpr QRgb kGreen = MessageColor::success;
-constexpr QRgb kDarkOrange = 0xFFE65100;
 
 const QString kProduct = u"PRODUCT"_s;
 const QString kFixed = u"FIXED"_s;
 const QString kPackages = u"PACKAGES_TIER"_s;
 const QString kQuoteBased = u"QUOTE_BASED"_s;
-
-void showMessage(const QString& title, const QString& message, QRgb background,
-                 SnackbarOptions::Position position = SnackbarOptions::Bottom)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.backgroundColor = QColor::fromRgba(background);
-    options.textColor = Qt::white;
-    options.position = position;
-    Snackbar::instance()->show(options);
-}
 
 // An id as text: a text as it is, a whole number as written.
 QString idText(const Json& value)
@@ -210,7 +194,7 @@ ListingFormController::ListingFormController(InventoryController* inventory, std
     connect(this, &ListingFormController::isSavingChanged, this, &ListingFormController::canSaveChanged);
     connect(this, &ListingFormController::isLoadingLocationsChanged, this, &ListingFormController::canSaveChanged);
     connect(m_media, &ListingMedia::changed, this, &ListingFormController::mediaUrlsChanged);
-    connect(m_media, &ListingMedia::refused, this, [](const QString& message) { showMessage(u"Error"_s, message, kRed); });
+    connect(m_media, &ListingMedia::refused, this, [](const QString& message) { ToastHelper::showError(message); });
     followInventoryLists();
     fillLists();
 }
@@ -543,7 +527,7 @@ bool ListingFormController::validate()
         return true;
     // A message under a field the page does not show would go unseen.
     if (const auto hidden = ListingFormRules::hiddenError(errors, m_itemType, m_pricingModel))
-        showMessage(u"Error"_s, *hidden, kRed);
+        ToastHelper::showError(*hidden);
     return false;
 }
 
@@ -568,7 +552,7 @@ QCoro::Task<void> ListingFormController::save()
     if (!guard)
         co_return;
     if (!m_inventory) {
-        showMessage(u"Error"_s, u"The catalogue is no longer open."_s, kRed);
+        ToastHelper::showError(u"The catalogue is no longer open."_s);
         co_return;
     }
     const QString businessId = guard.session().businessId;
@@ -586,7 +570,7 @@ QCoro::Task<void> ListingFormController::save()
     const bool anySelected = ListingFormRules::anyStockSelected(form.stocks);
     const bool product = m_itemType == kProduct;
     if (product && !m_storeStocks.isEmpty() && !anySelected) {
-        showMessage(u"Error"_s, u"At least one store location must be assigned."_s, kRed);
+        ToastHelper::showError(u"At least one store location must be assigned."_s);
         co_return;
     }
     // No location could be found (the backend's list failed and none is
@@ -603,7 +587,7 @@ QCoro::Task<void> ListingFormController::save()
     // The form keeps its values after a failed write, so that save can be
     // pressed again; the database's own words go to the log.
     auto writing = writeLocally(guard, std::move(write), u"Failed to save the listing"_s,
-                                [this](bool, const QString& text) { showMessage(u"Error"_s, text, kRed); });
+                                [this](bool, const QString& text) { ToastHelper::showError(text); });
     if (!co_await std::move(writing))
         co_return;
     emit saved(id);
@@ -611,7 +595,7 @@ QCoro::Task<void> ListingFormController::save()
     const auto close = m_closePage;
     if (close)
         close();   // may delete this controller
-    showMessage(u"Success"_s, u"Listing saved successfully."_s, kGreen);
+    ToastHelper::showSuccess(u"Listing saved successfully."_s);
 }
 
 // ---------------------------------------------------------------- store stocks
@@ -748,8 +732,8 @@ void ListingFormController::toggleLocationSelection(int index)
         emit storeStocksChanged();
         return;
     }
-    showMessage(u"Location Required"_s, u"All listings must have at least one assigned store location."_s, kDarkOrange,
-                SnackbarOptions::Bottom);
+    ToastHelper::show(MessageKind::Warning, u"Location Required"_s,
+                      u"All listings must have at least one assigned store location."_s);
 }
 
 // ---------------------------------------------------------------- adjustment
@@ -773,7 +757,7 @@ QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, 
         co_return false;
     const std::optional<qint64> quantity = ListingFormRules::adjustmentQuantity(quantityText);
     if (!quantity) {
-        showMessage(u"Error"_s, u"Please enter a valid quantity greater than zero."_s, kRed);
+        ToastHelper::showError(u"Please enter a valid quantity greater than zero."_s);
         co_return false;
     }
     const Reason* reason = nullptr;
@@ -782,7 +766,7 @@ QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, 
             reason = &r;
     }
     if (!reason) {
-        showMessage(u"Error"_s, u"Please choose a reason for the adjustment."_s, kRed);
+        ToastHelper::showError(u"Please choose a reason for the adjustment."_s);
         co_return false;
     }
     const qint64 signedQuantity = reason->adds ? *quantity : -*quantity;
@@ -790,7 +774,7 @@ QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, 
     auto task = adjustStock(signedQuantity, notes.trimmed(), reason->code);
     const bool ok = co_await std::move(task);
     if (ok && guard)
-        showMessage(u"Success"_s, u"Stock adjusted successfully."_s, kGreen);
+        ToastHelper::showSuccess(u"Stock adjusted successfully."_s);
     co_return ok;
 }
 
@@ -803,7 +787,7 @@ QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QStri
     TaskGuard guard = m_tasks.start(m_adjusting);
     if (!guard)
         co_return false;
-    const auto failed = [this](const QString& text) { showMessage(u"Error"_s, text, kRed); };
+    const auto failed = [this](const QString& text) { ToastHelper::showError(text); };
     if (!m_inventory || !m_inventory->database()) {
         failed(u"Failed to adjust stock: The catalogue is no longer open."_s);
         co_return false;

@@ -15,21 +15,16 @@
 #include "core/currency_formatter.h"
 #include "core/log.h"
 #include "core/qr_code.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "services/media_upload_map.h"
 #include "services/platform/url_launcher.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-void showCopied(const QString& title, const QString& message)
-{
-    Snackbar::instance()->show(title, message);
-}
-
 // Pixels per module of the QR picture put on the clipboard.
 constexpr int kQrScale = 8;
-}
+} // namespace
 
 SalesRepCatalogController::SalesRepCatalogController(QObject* parent) : QObject(parent)
 {
@@ -265,7 +260,7 @@ void SalesRepCatalogController::copyCode()
     if (code.isEmpty())
         return;
     Clipboard::setText(code);
-    showCopied(u"Copied"_s, u"Affiliate code copied: "_s + code);
+    ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"Affiliate code copied: "_s + code);
 }
 
 void SalesRepCatalogController::copyStoreLink()
@@ -274,7 +269,7 @@ void SalesRepCatalogController::copyStoreLink()
     if (link.isEmpty())
         return;
     Clipboard::setText(link);
-    showCopied(u"Copied"_s, u"Store referral link copied!"_s);
+    ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"Store referral link copied!"_s);
 }
 
 void SalesRepCatalogController::copyLink(const QString& id)
@@ -283,7 +278,7 @@ void SalesRepCatalogController::copyLink(const QString& id)
     if (link.isEmpty())
         return;
     Clipboard::setText(link);
-    showCopied(u"Copied"_s, u"Referral link copied to clipboard!"_s);
+    ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"Referral link copied to clipboard!"_s);
 }
 
 void SalesRepCatalogController::copyCardCaption(const QString& id)
@@ -292,7 +287,7 @@ void SalesRepCatalogController::copyCardCaption(const QString& id)
     if (view.value(u"productLink"_s).toString().isEmpty())
         return;
     Clipboard::setText(view.value(u"cardCaption"_s).toString());
-    showCopied(u"Ad Copy Ready"_s, u"Promotional caption copied!"_s);
+    ToastHelper::show(MessageKind::Plain, u"Ad Copy Ready"_s, u"Promotional caption copied!"_s);
 }
 
 void SalesRepCatalogController::copySheetCaption(const QString& id)
@@ -301,7 +296,7 @@ void SalesRepCatalogController::copySheetCaption(const QString& id)
     if (view.value(u"productLink"_s).toString().isEmpty())
         return;
     Clipboard::setText(view.value(u"sheetCaption"_s).toString());
-    showCopied(u"Copied"_s, u"Ad caption copied to clipboard!"_s);
+    ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"Ad caption copied to clipboard!"_s);
 }
 
 void SalesRepCatalogController::copySheetLink(const QString& id)
@@ -310,7 +305,7 @@ void SalesRepCatalogController::copySheetLink(const QString& id)
     if (link.isEmpty())
         return;
     Clipboard::setText(link);
-    showCopied(u"Copied"_s, u"Referral link copied!"_s);
+    ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"Referral link copied!"_s);
 }
 
 void SalesRepCatalogController::copyQrLink(const QString& id)
@@ -324,7 +319,7 @@ void SalesRepCatalogController::downloadMedia(const QString& id)
     if (view.isEmpty())
         return;
     if (!view.value(u"firstMediaRemote"_s).toBool()) {
-        showCopied(u"Media Ready"_s, u"Media is ready for promo use."_s);
+        ToastHelper::show(MessageKind::Plain, u"Media Ready"_s, u"Media is ready for promo use."_s);
         return;
     }
     const QString address = view.value(u"thumbnail"_s).toString();
@@ -352,7 +347,7 @@ void SalesRepCatalogController::shareWhatsApp(const QString& id)
         if (!guard)
             co_return;
         Clipboard::setText(caption);
-        showCopied(u"Copied"_s, u"Ad caption copied for WhatsApp!"_s);
+        ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"Ad caption copied for WhatsApp!"_s);
     }(m_tasks.start(), link, caption), u"SalesRepCatalogController"_s);
 }
 
@@ -367,5 +362,5 @@ void SalesRepCatalogController::copyQrImage(const QString& id)
     if (image.isNull())
         return;
     Clipboard::setImage(image);
-    showCopied(u"Copied"_s, u"QR code copied to clipboard!"_s);
+    ToastHelper::show(MessageKind::Plain, u"Copied"_s, u"QR code copied to clipboard!"_s);
 }

@@ -17,7 +17,7 @@
 #include "core/clipboard.h"
 #include "core/log.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "helpers/money.h"
 #include "services/wholesale_picture_cache.h"
 #include "storage/database/app_database.h"
@@ -27,22 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kRed = MessageColor::error;
-constexpr QRgb kGreen = MessageColor::success;
-constexpr QRgb kOrange = 0xFFFF9800;
-constexpr QRgb kAccent = 0xFF35A79C;
-
-void show(const QString& title, const QString& message, QRgb background, int durationMs = 3000)
-{
-    SnackbarOptions o;
-    o.title = title;
-    o.message = message;
-    o.backgroundColor = QColor::fromRgba(background);
-    o.textColor = Qt::white;
-    o.durationMs = durationMs;
-    Snackbar::instance()->show(o);
-}
-
 bool isSuccess(const Json& answer)
 {
     const auto it = answer.find("status");
@@ -67,14 +51,6 @@ std::optional<QString> textOf(const Json& data, const char* key)
 
 // An action's result as the sheet tells it: a green "Success" or a red
 // "Error" snackbar.
-void notice(bool ok, const QString& message)
-{
-    if (ok)
-        show(u"Success"_s, message, kGreen);
-    else
-        show(u"Error"_s, message, kRed);
-}
-
 // The first element of a media_urls text when it is a non-empty JSON array.
 std::optional<QString> firstPicture(const QString& mediaUrls)
 {
@@ -299,13 +275,13 @@ QCoro::Task<void> WholesalePortalController::load()
             emit portalChanged();
             emit fieldsChanged();
         } else {
-            show(u"Error"_s, messageOf(answer, u"Failed to load wholesale settings"_s), kRed);
+            ToastHelper::showError(messageOf(answer, u"Failed to load wholesale settings"_s));
         }
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
         debugLog(u"Wholesale sheet: portal not loaded: "_s + QString::fromUtf8(e.what()));
-        show(u"Error"_s, u"Failed to connect to server"_s, kRed);
+        ToastHelper::showError(u"Failed to connect to server"_s);
     }
     if (reachedBackend)
         co_await loadScopes();
@@ -318,7 +294,7 @@ void WholesalePortalController::copyLink()
         return;
     // The link holds the portal key.
     Clipboard::setSecretText(link);
-    show(u"Copied"_s, u"Wholesale link copied to clipboard!"_s, kAccent, 2000);
+    ToastHelper::show(MessageKind::Brand, u"Copied"_s, u"Wholesale link copied to clipboard!"_s, {.durationMs = 2000});
 }
 
 QCoro::Task<void> WholesalePortalController::save()
@@ -327,7 +303,7 @@ QCoro::Task<void> WholesalePortalController::save()
         co_return;
     const std::optional<qint64> minimum = minOrderMinor(m_minOrder);
     if (!minimum) {
-        show(u"Error"_s, u"Enter a valid minimum order amount"_s, kRed);
+        ToastHelper::showError(u"Enter a valid minimum order amount"_s);
         co_return;
     }
     TaskGuard guard = m_tasks.start(m_saving);
@@ -341,9 +317,10 @@ QCoro::Task<void> WholesalePortalController::save()
     // that they were not saved.
     auto acting = runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)), isSuccess);
     const ActionOutcome done = co_await std::move(acting);
-    tell(done, {u"Wholesale settings updated"_s, u"Failed to update settings"_s, u"Failed to save settings"_s,
-                u"Could not confirm that the settings were saved"_s},
-         notice, messageOf);
+    tell(done,
+         {u"Wholesale settings updated"_s, u"Failed to update settings"_s, u"Failed to save settings"_s,
+          u"Could not confirm that the settings were saved"_s},
+         ToastHelper::showOutcome, messageOf);
 }
 
 QCoro::Task<void> WholesalePortalController::regenerate()
@@ -353,9 +330,10 @@ QCoro::Task<void> WholesalePortalController::regenerate()
         co_return;
     auto acting = runAction<Json>(guard, BusinessApi::regenerateWholesalePortal(), isSuccess);
     const ActionOutcome done = co_await std::move(acting);
-    tell(done, {u"New wholesale link generated!"_s, u"Failed to regenerate link"_s, u"Failed to regenerate wholesale link"_s,
-                u"Could not confirm whether a new wholesale link was made"_s},
-         notice, messageOf);
+    tell(done,
+         {u"New wholesale link generated!"_s, u"Failed to regenerate link"_s, u"Failed to regenerate wholesale link"_s,
+          u"Could not confirm whether a new wholesale link was made"_s},
+         ToastHelper::showOutcome, messageOf);
     // An answer lost after sending may hide a new link (the old one then no
     // longer works): the portal is read again rather than asked twice.
     if (!done.mayHaveActed())
@@ -486,8 +464,9 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
             chosen.append(l);
         }
         if (chosen.isEmpty()) {
-            show(u"No Wholesale Items"_s, u"No wholesale listings match the selected category/subcategory filter."_s,
-                 kOrange, 4000);
+            ToastHelper::show(MessageKind::Warning, u"No Wholesale Items"_s,
+                              u"No wholesale listings match the selected category/subcategory filter."_s,
+                              {.durationMs = 4000});
             co_return;
         }
         QList<std::optional<QString>> addresses;
@@ -533,7 +512,8 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
-        show(u"PDF Generation Error"_s, u"Failed to generate wholesale PDF: "_s + QString::fromUtf8(e.what()), kRed);
+        ToastHelper::showFailure(u"PDF Generation Error"_s,
+                                 u"Failed to generate wholesale PDF: "_s + QString::fromUtf8(e.what()));
     }
 }
 

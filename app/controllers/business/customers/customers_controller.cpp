@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "helpers/money.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "services/customer_service.h"
 
 #include <QTimer>
@@ -188,11 +188,8 @@ void CustomersController::startLinkCustomer(const QString& userId)
         const bool ok = co_await self->linkCustomer(id);
         if (!guard)
             co_return;
-        SnackbarOptions options;
-        options.title = ok ? u"Success"_s : u"Error"_s;
-        options.message = ok ? u"Customer added successfully"_s : u"Failed to link customer"_s;
-        options.backgroundColor = ok ? QColor::fromRgba(MessageColor::success) : QColor::fromRgba(MessageColor::error);
-        Snackbar::instance()->show(options);
+        ToastHelper::show(ok ? MessageKind::Success : MessageKind::Error, ok ? u"Success"_s : u"Error"_s,
+                          ok ? u"Customer added successfully"_s : u"Failed to link customer"_s);
         emit self->linkFinished(id, ok);
     }(this, userId),
                   u"CustomersController"_s);

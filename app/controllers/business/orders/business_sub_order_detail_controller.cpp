@@ -7,7 +7,6 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "models/sub_order_record.h"
 #include "controllers/common/dispute_evidence_controller.h"
@@ -294,14 +293,7 @@ bool BusinessSubOrderDetailController::submitPin(const QString& typed)
 {
     const QString pin = typed.trimmed();
     if (pin.size() != 4) {
-        SnackbarOptions options;
-        options.title = u"Error"_s;
-        options.message = u"Please enter a valid 4-digit PIN."_s;
-        options.position = SnackbarOptions::Top;
-        options.durationMs = 3000;
-        options.backgroundColor = QColor::fromRgba(MessageColor::error);
-        options.textColor = Qt::white;
-        Snackbar::instance()->show(options);
+        ToastHelper::show(MessageKind::Error, u"Error"_s, u"Please enter a valid 4-digit PIN."_s, kMessageAtTop);
         return false;
     }
     startDetached(runVerifyDeliveryPin(pin), kOwner);

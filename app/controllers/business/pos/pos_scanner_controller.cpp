@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
 #include "controllers/business/common/business_currency.h"
 #include "controllers/business/common/business_settings_values.h"
 #include "core/currency_formatter.h"
@@ -85,7 +84,7 @@ PosScannerController::PosScannerController(QObject* parent, AppDatabase* databas
     connect(m_checkout, &PosCheckout::checkoutStep, this, &PosScannerController::checkoutStep);
     connect(m_checkout, &PosCheckout::messageRequested, this,
             [this](const QString& title, const QString& message, bool success, int durationMs) {
-                _showSnackbar(title, message, success ? Tone::Success : Tone::Error, durationMs);
+                _showSnackbar(title, message, success ? MessageKind::Success : MessageKind::Error, durationMs);
             });
     connect(m_checkout, &PosCheckout::ended, this, &PosScannerController::checkoutEnded);
     connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, &PosScannerController::currencyChanged);
@@ -136,35 +135,11 @@ BusinessSettingsValues* PosScannerController::settings() const
 
 // ---------------------------------------------------------------- messages
 
-void PosScannerController::_showSnackbar(const QString& title, const QString& message, Tone tone, int durationMs)
+void PosScannerController::_showSnackbar(const QString& title, const QString& message, MessageKind kind, int durationMs,
+                                         float opacity)
 {
     emit messageShown(title, message);
-    SnackbarOptions o;
-    o.title = title;
-    o.message = message;
-    o.durationMs = durationMs;
-    o.position = SnackbarOptions::Bottom;
-    const auto alpha = [](QColor c, bool opaque) {
-        c.setAlphaF(opaque ? 1.0 : 0.9);
-        return c;
-    };
-    switch (tone) {
-    case Tone::Error: o.backgroundColor = alpha(QColor(0xF4, 0x43, 0x36), false); break;
-    case Tone::Success: o.backgroundColor = alpha(QColor(0x4C, 0xAF, 0x50), false); break;
-    case Tone::Info:
-        o.backgroundColor = alpha(QColor(0xFF, 0xC1, 0x07), false);
-        o.textColor = QColor(0x21, 0x21, 0x21);
-        break;
-    case Tone::Added: o.backgroundColor = alpha(QColor(0x00, 0x96, 0x88), false); break;
-    case Tone::Linking: o.backgroundColor = QColor(0x4C, 0xAF, 0x50); break;
-    }
-    if (tone == Tone::Linking && title == u"Error"_s)
-        o.backgroundColor = QColor(0xF4, 0x43, 0x36);
-    if (!Snackbar::instance()->hasView()) {
-        debugLog(u"Snackbar ("_s + title + u"): "_s + message);
-        return;
-    }
-    Snackbar::instance()->show(o);
+    ToastHelper::show(kind, title, message, {.durationMs = durationMs, .opacity = opacity});
 }
 
 // ---------------------------------------------------------------- state for the screen
@@ -350,7 +325,7 @@ bool PosScannerController::refuseWhileCheckingOut()
     if (!m_checkout->isRunning())
         return false;
     _showSnackbar(u"Checkout in Progress"_s, u"The cart cannot change while the current sale is being saved."_s,
-                  Tone::Info);
+                  MessageKind::Warning);
     return true;
 }
 
@@ -361,7 +336,8 @@ void PosScannerController::addToCart(const LocalListing& listing)
         // cart of the next sale (or of this one, if it is not saved).
         m_heldListings.append(listing);
         _showSnackbar(u"Checkout in Progress"_s,
-                      listing.name + u" will be added to the cart once the current sale is saved."_s, Tone::Info);
+                      listing.name + u" will be added to the cart once the current sale is saved."_s,
+                      MessageKind::Warning);
         return;
     }
     m_cart->add(listing);
@@ -370,11 +346,11 @@ void PosScannerController::addToCart(const LocalListing& listing)
         // The line cannot be sold at a price of its own: the cashier is told
         // why as it is added, not only when the checkout is refused.
         _showSnackbar(u"Price unavailable"_s,
-                      listing.name + u" added to checkout cart. "_s + PosPricing::refusedPriceText(), Tone::Error,
-                      4000);
+                      listing.name + u" added to checkout cart. "_s + PosPricing::refusedPriceText(),
+                      MessageKind::Error, 4000);
         return;
     }
-    _showSnackbar(u"Added to Cart"_s, listing.name + u" added to checkout cart."_s, Tone::Added);
+    _showSnackbar(u"Added to Cart"_s, listing.name + u" added to checkout cart."_s, MessageKind::Brand);
 }
 
 void PosScannerController::checkoutEnded(bool sameSession)
@@ -429,7 +405,7 @@ bool PosScannerController::updateCustomPrice(const QString& listingId, const QSt
         return false;
     const auto price = Money::parseMajor(priceText);
     if (!price) {
-        _showSnackbar(u"Error"_s, u"Enter a price of 0 or more."_s, Tone::Error);
+        _showSnackbar(u"Error"_s, u"Enter a price of 0 or more."_s, MessageKind::Error);
         return false;
     }
     updateCustomPriceMinor(listingId, *price);
@@ -538,11 +514,11 @@ QCoro::Task<void> PosScannerController::validateVoucher(QString code)
         co_return;
     const std::optional<LocalBusinessCustomer>& customer = m_cart->customer();
     if (!customer) {
-        _showSnackbar(u"Error"_s, u"Please select a customer first."_s, Tone::Error);
+        _showSnackbar(u"Error"_s, u"Please select a customer first."_s, MessageKind::Error);
         co_return;
     }
     if (!customer->voucherCode || *customer->voucherCode != c) {
-        _showSnackbar(u"Error"_s, u"Voucher code does not match the selected customer."_s, Tone::Error);
+        _showSnackbar(u"Error"_s, u"Voucher code does not match the selected customer."_s, MessageKind::Error);
         co_return;
     }
     if (m_cart->isApplyingVoucher())
@@ -575,15 +551,15 @@ QCoro::Task<void> PosScannerController::validateVoucher(QString code)
         co_return;
     }
     if (balance <= 0) {
-        _showSnackbar(u"Error"_s, u"Voucher balance is zero."_s, Tone::Error);
+        _showSnackbar(u"Error"_s, u"Voucher balance is zero."_s, MessageKind::Error);
     } else {
         const qint64 discount =
             PosPricing::voucherDiscount(balance, subtotalMinor() + vatMinor(), maxUsagePercent(settings()));
         if (discount > 0) {
             m_cart->applyVoucher(c, balance);
-            _showSnackbar(u"Success"_s, u"Voucher applied successfully!"_s, Tone::Success);
+            _showSnackbar(u"Success"_s, u"Voucher applied successfully!"_s, MessageKind::Success);
         } else {
-            _showSnackbar(u"Info"_s, u"Voucher cannot be applied to this amount."_s, Tone::Info);
+            _showSnackbar(u"Info"_s, u"Voucher cannot be applied to this amount."_s, MessageKind::Warning);
         }
     }
     m_cart->setApplyingVoucher(false);
@@ -636,10 +612,11 @@ QCoro::Task<void> PosScannerController::linkRegisteredUser(QString userId)
             co_return;
     }
     if (!row) {
-        _showSnackbar(u"Error"_s, u"Failed to add customer. They might already exist."_s, Tone::Linking);
+        _showSnackbar(u"Error"_s, u"Failed to add customer. They might already exist."_s, MessageKind::Error, 2000,
+                      1.0f);
     } else {
         m_cart->setCustomer(*row);
-        _showSnackbar(u"Success"_s, u"Customer added successfully!"_s, Tone::Linking);
+        _showSnackbar(u"Success"_s, u"Customer added successfully!"_s, MessageKind::Success, 2000, 1.0f);
         QTimer pause;
         pause.setSingleShot(true);
         pause.start(m_relinkPauseMs);
@@ -682,8 +659,8 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
         if (!guard)
             co_return;
         if (rows.isEmpty()) {
-            _showSnackbar(u"Product Not Found"_s, u"No listing found for barcode \""_s + code + u"\""_s, Tone::Error,
-                          3000);
+            _showSnackbar(u"Product Not Found"_s, u"No listing found for barcode \""_s + code + u"\""_s,
+                          MessageKind::Error, 3000);
         } else if (rows.size() == 1) {
             acceptScanned(rows.first());
         } else if (!m_scanChoices.isEmpty()) {
@@ -701,7 +678,7 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
         _showSnackbar(u"Error"_s,
                       (checking ? u"Failed to check product price: "_s : u"Scan lookup failed: "_s)
                           + QString::fromUtf8(e.what()),
-                      Tone::Error);
+                      MessageKind::Error);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "core/list_cache.h"
 #include "models/entry_list_model.h"
 #include "core/text_field_controller.h"
+#include "core/toast_helper.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
 
@@ -237,8 +238,10 @@ signals:
     void checkoutStep(const QString& step);
 
 private:
-    enum class Tone { Error, Success, Info, Added, Linking };
-    void _showSnackbar(const QString& title, const QString& message, Tone tone, int durationMs = 2000);
+    // The counter's messages: 2 seconds, the bar see-through (90 %) unless
+    // `opacity` says otherwise.
+    void _showSnackbar(const QString& title, const QString& message, MessageKind kind, int durationMs = 2000,
+                       float opacity = 0.9f);
     AppDatabase* db() const;
     BusinessSettingsValues* settings() const;
     void setLastChecked(std::optional<LocalListing> listing);

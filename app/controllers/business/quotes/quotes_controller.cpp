@@ -150,7 +150,7 @@ QCoro::Task<bool> QuotesController::answerQuote(Action action, QString quoteId, 
                              u"Could not confirm that the reply was sent. Check the quote before trying again."_s}
                : ActionTexts{u"Quote rejected"_s, u"Failed to reject quote"_s, u"An error occurred"_s,
                              u"Could not confirm that the quote was rejected. Check the quote before trying again."_s},
-         detail::toastNotice, refusalText);
+         ToastHelper::showOutcome, refusalText);
     // Sent, or perhaps carried out: the requests as the backend holds them
     // now are shown (a request answered no longer offers its buttons).
     if (done.mayHaveActed()) {

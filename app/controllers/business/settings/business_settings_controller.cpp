@@ -8,13 +8,12 @@
 #include "api/kyc_api.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/settings/settings_actions.h"
-#include "controllers/business/settings/settings_message.h"
 #include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "helpers/verification_link.h"
 #include "services/platform/url_launcher.h"
 #include "services/sync/power_sync_service.h"
@@ -32,12 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kGreen = MessageColor::success;
-constexpr QRgb kRed = MessageColor::error;
-constexpr QRgb kBlue = 0xFF2196F3;
-constexpr QRgb kOrange = 0xFFFF9800;
-constexpr QRgb kTeal = 0xFF009688;
-
 using BusinessSettingsAnswers::doubleText;
 
 // The typed number, or nothing when the text is not a finite number
@@ -564,12 +557,7 @@ void BusinessSettingsController::saveDefaultPrinter(const QVariantMap& printer)
             self->m_defaultPrinterName = record.name;
             emit self->defaultPrinterNameChanged();
         }
-        SnackbarOptions saved;
-        saved.title = u"Printer Saved"_s;
-        saved.message = u"Default POS printer set to "_s + record.name;
-        saved.backgroundColor = QColor::fromRgba(MessageColor::success);
-        saved.textColor = Qt::white;
-        Snackbar::instance()->show(saved);
+        ToastHelper::show(MessageKind::Success, u"Printer Saved"_s, u"Default POS printer set to "_s + record.name);
     }(this, m_tasks.start(SessionBound::Any), record), u"BusinessSettingsController"_s);
 }
 
@@ -584,12 +572,7 @@ void BusinessSettingsController::clearDefaultPrinter()
             self->m_defaultPrinterName.clear();
             emit self->defaultPrinterNameChanged();
         }
-        SnackbarOptions cleared;
-        cleared.title = u"Printer Cleared"_s;
-        cleared.message = u"Default POS printer cleared."_s;
-        cleared.backgroundColor = QColor(0x42, 0x42, 0x42);
-        cleared.textColor = Qt::white;
-        Snackbar::instance()->show(cleared);
+        ToastHelper::show(MessageKind::Plain, u"Printer Cleared"_s, u"Default POS printer cleared."_s);
     }(this, m_tasks.start(SessionBound::Any)), u"BusinessSettingsController"_s);
 }
 
@@ -606,7 +589,9 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
 {
     if (!m_settingsLoaded || m_isSaving)
         co_return false;
-    const auto refuse = [this](const QString& message) { showSettingsMessage(u"Validation Error"_s, message, kRed); };
+    const auto refuse = [this](const QString& message) {
+        ToastHelper::show(MessageKind::Error, u"Validation Error"_s, message, kMessageAtTop);
+    };
     const QString name = m_name->text().trimmed();
     const QString subdomain = m_subdomain->text().trimmed().toLower();
     if (name.isEmpty()) {
@@ -742,10 +727,10 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
             co_return true;
         setVatPercentage(*vat);
         if (delivered)
-            showSettingsMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
+            ToastHelper::show(MessageKind::Success, u"Success"_s, u"Settings updated successfully."_s, kMessageAtTop);
         else
-            showSettingsMessage(u"Settings queued"_s, u"Settings saved. They will be sent with the next sync."_s,
-                                kBlue);
+            ToastHelper::show(MessageKind::Info, u"Settings queued"_s,
+                              u"Settings saved. They will be sent with the next sync."_s, kMessageAtTop);
         co_return true;
     }
 
@@ -774,7 +759,8 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
         if (!guard)
             co_return true;
         setVatPercentage(*vat);
-        showSettingsMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
+        ToastHelper::show(MessageKind::Info, u"Offline mode"_s, u"Working offline. Settings queued for sync."_s,
+                          kMessageAtTop);
         co_return true;
     }
     if (!guard)
@@ -797,7 +783,7 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
     if (!co_await writeLocally(guard, copyHere(db, row), u"Failed to save the settings on this computer."_s, failed))
         co_return false;
     setVatPercentage(*vat);
-    showSettingsMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
+    ToastHelper::show(MessageKind::Success, u"Success"_s, u"Settings updated successfully."_s, kMessageAtTop);
     co_return true;
 }
 
@@ -813,11 +799,7 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
     TaskGuard guard = m_tasks.start();
     // Its messages: a plain bar at the top, titled "Error".
     const auto notice = [](bool, const QString& message) {
-        SnackbarOptions options;
-        options.title = u"Error"_s;
-        options.message = message;
-        options.position = SnackbarOptions::Top;
-        Snackbar::instance()->show(options);
+        ToastHelper::show(MessageKind::Plain, u"Error"_s, message, kMessageAtTop);
     };
     const QString failed = u"An error occurred while initiating KYC"_s;
     auto request = runAction(guard, KycApi::initiateVerification());
@@ -884,15 +866,15 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
     try {
         auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
         if (!sync) {
-            showSettingsMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+            ToastHelper::show(MessageKind::Error, u"Error"_s, u"Sync service not available."_s, kMessageAtTop);
             co_return;
         }
         if (!SessionManager::isLoggedIn()) {
-            showSettingsMessage(u"Error"_s, u"Not signed in"_s, kRed);
+            ToastHelper::show(MessageKind::Error, u"Error"_s, u"Not signed in"_s, kMessageAtTop);
             co_return;
         }
         QPointer<PowerSyncService> engine(sync);
-        showSettingsMessage(u"Syncing"_s, u"Syncing data with server..."_s, kTeal);
+        ToastHelper::show(MessageKind::Brand, u"Syncing"_s, u"Syncing data with server..."_s, kMessageAtTop);
         auto push = sync->processSyncQueue();
         const bool pushed = co_await std::move(push);
         if (gone())
@@ -918,12 +900,14 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
             : QString();
         if (pushed) {
             if (pulled.error.isEmpty())
-                showSettingsMessage(u"Success"_s, u"Sync completed successfully."_s + waiting, kGreen);
+                ToastHelper::show(MessageKind::Success, u"Success"_s, u"Sync completed successfully."_s + waiting,
+                                  kMessageAtTop);
             else
-                showSettingsMessage(u"Sync Alert"_s,
-                            u"Your changes were sent, but the latest data could not be fetched from the server: "_s
-                                + pulled.error + waiting,
-                            kOrange);
+                ToastHelper::show(
+                    MessageKind::Warning, u"Sync Alert"_s,
+                    u"Your changes were sent, but the latest data could not be fetched from the server: "_s
+                        + pulled.error + waiting,
+                    kMessageAtTop);
             auto staff = m_staff->fetchStaff();
             co_await std::move(staff);
             if (gone())
@@ -936,13 +920,15 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
                                              &BusinessSettingsController::syncFailureListRequested))) {
             emit syncFailureListRequested();
         } else {
-            showSettingsMessage(u"Sync Alert"_s,
-                        u"Some offline changes could not be pushed to the server. Will retry later."_s, kOrange);
+            ToastHelper::show(MessageKind::Warning, u"Sync Alert"_s,
+                              u"Some offline changes could not be pushed to the server. Will retry later."_s,
+                              kMessageAtTop);
         }
     } catch (const std::exception& e) {
         if (gone())
             co_return;
-        showSettingsMessage(u"Sync Failed"_s, u"Failed to sync with server: "_s + QString::fromUtf8(e.what()), kRed);
+        ToastHelper::show(MessageKind::Error, u"Sync Failed"_s,
+                          u"Failed to sync with server: "_s + QString::fromUtf8(e.what()), kMessageAtTop);
     }
 }
 
@@ -959,7 +945,7 @@ QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
         co_return false;
     auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
     if (!sync) {
-        showSettingsMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+        ToastHelper::show(MessageKind::Error, u"Error"_s, u"Sync service not available."_s, kMessageAtTop);
         co_return false;
     }
     QString title;
@@ -990,11 +976,12 @@ QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
     m_syncFailures = rest;
     emit syncFailuresChanged();
     if (removed)
-        showSettingsMessage(u"Change Discarded"_s,
-                    (title.isEmpty() ? u"The change"_s : title)
-                        + u" will not be sent. The server's version is fetched at the next sync."_s,
-                    0xFF424242);
+        ToastHelper::show(MessageKind::Plain, u"Change Discarded"_s,
+                          (title.isEmpty() ? u"The change"_s : title)
+                              + u" will not be sent. The server's version is fetched at the next sync."_s,
+                          kMessageAtTop);
     else
-        showSettingsMessage(u"Error"_s, u"The change could not be discarded: it is no longer queued."_s, kRed);
+        ToastHelper::show(MessageKind::Error, u"Error"_s,
+                          u"The change could not be discarded: it is no longer queued."_s, kMessageAtTop);
     co_return removed;
 }

@@ -5,30 +5,16 @@
 #include "controllers/business/settings/staff_locations_controller.h"
 #include "core/async.h"
 #include "core/log.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "services/platform/geolocator.h"
 #include "helpers/outside_values.h"
 #include "models/listing_record.h"
 
-#include <QColor>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kRed = MessageColor::error;
-constexpr QRgb kGreen = MessageColor::success;
-
-void showMessage(const QString& title, const QString& message, QRgb background)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.backgroundColor = QColor::fromRgba(background);
-    options.textColor = Qt::white;
-    Snackbar::instance()->show(options);
-}
-
 // A coordinate given as a number or as a numeric text; anything else (or a
 // value that is not finite) counts as not given.
 std::optional<double> coordinate(const QVariant& value)
@@ -186,9 +172,9 @@ QCoro::Task<void> LocationFormController::captureTask()
         co_return;
     const auto denied = [this, &guard](bool permanently) {
         guard.release();
-        showMessage(u"Permission Denied"_s,
-                    permanently ? u"Location permissions are permanently denied"_s : u"Location permissions are denied"_s,
-                    kRed);
+        ToastHelper::showFailure(u"Permission Denied"_s,
+                                 permanently ? u"Location permissions are permanently denied"_s
+                                             : u"Location permissions are denied"_s);
     };
     try {
         auto ask = GeoPicker::permission(guard);
@@ -206,15 +192,14 @@ QCoro::Task<void> LocationFormController::captureTask()
             co_return;
         m_geo.setPin(fix.latitude, fix.longitude);
         guard.release();
-        showMessage(u"GPS Captured"_s,
-                    u"Coordinates: "_s + QString::number(fix.latitude, 'f', 4) + u", "_s
-                        + QString::number(fix.longitude, 'f', 4),
-                    kGreen);
+        ToastHelper::show(MessageKind::Success, u"GPS Captured"_s,
+                          u"Coordinates: "_s + QString::number(fix.latitude, 'f', 4) + u", "_s
+                              + QString::number(fix.longitude, 'f', 4));
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
         guard.release();
-        showMessage(u"Error"_s, u"Failed to retrieve location: "_s + QString::fromUtf8(e.what()), kRed);
+        ToastHelper::showError(u"Failed to retrieve location: "_s + QString::fromUtf8(e.what()));
     }
 }
 
@@ -232,7 +217,7 @@ QCoro::Task<bool> LocationFormController::saveTask(QString name, QString address
     if (m_saving)
         co_return false;
     if (name.trimmed().isEmpty()) {
-        showMessage(u"Error"_s, u"Location Name is required"_s, kRed);
+        ToastHelper::showError(u"Location Name is required"_s);
         co_return false;
     }
     if (!m_settings)
@@ -268,8 +253,7 @@ QCoro::Task<bool> LocationFormController::saveTask(QString name, QString address
         co_return ok;
     guard.release();
     if (ok) {
-        showMessage(u"Success"_s, edit ? u"Location updated successfully"_s : u"Location added successfully"_s,
-                    kGreen);
+        ToastHelper::showSuccess(edit ? u"Location updated successfully"_s : u"Location added successfully"_s);
         emit saved();
     }
     co_return ok;

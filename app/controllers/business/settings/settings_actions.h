@@ -11,8 +11,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/business/settings/settings_message.h"
 #include "controllers/guarded_action.h"
+#include "core/toast_helper.h"
 #include "storage/database/sync_queue_owners.h"
 #include "storage/task_guard.h"
 
@@ -46,11 +46,11 @@ inline ActionNotice notice(ActionOutcome::Kind kind)
 {
     return [kind](bool ok, const QString& message) {
         if (ok)
-            showSettingsMessage(QStringLiteral("Success"), message, MessageColor::success);
+            ToastHelper::show(MessageKind::Success, QStringLiteral("Success"), message, kMessageAtTop);
         else if (kind == ActionOutcome::Unknown)
-            showSettingsMessage(QStringLiteral("Not confirmed"), message, 0xFFFF9800);
+            ToastHelper::show(MessageKind::Warning, QStringLiteral("Not confirmed"), message, kMessageAtTop);
         else
-            showSettingsMessage(QStringLiteral("Error"), message, MessageColor::error);
+            ToastHelper::show(MessageKind::Error, QStringLiteral("Error"), message, kMessageAtTop);
     };
 }
 

@@ -5,12 +5,12 @@
 
 #include "api/api_client.h"
 #include "api/api_url.h"
-#include "controllers/business/settings/settings_message.h"
 #include "controllers/business/settings/settings_actions.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/service_registry.h"
+#include "core/toast_helper.h"
 #include "helpers/validators.h"
 #include "services/sync/power_sync_service.h"
 #include "storage/database/local_queries.h"
@@ -20,10 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kGreen = MessageColor::success;
-constexpr QRgb kRed = MessageColor::error;
-constexpr QRgb kOrange = 0xFFFF9800;
-
 struct RoleInfo {
     const char* value;
     const char* label;
@@ -555,8 +551,8 @@ QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
                             u"Error resending invite: "_s);
         const bool kept = co_await std::move(keep);
         if (kept && guard)
-            showSettingsMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s,
-                                kOrange);
+            ToastHelper::show(MessageKind::Warning, u"Offline"_s,
+                              u"Resend invite queued and will be sent when network is restored."_s, kMessageAtTop);
         co_return;
     }
     if (!guard)
@@ -721,12 +717,8 @@ void StaffLocationsController::submitStaffInvite(const QString& requestId, const
     if (m_inviting)
         return;
     if (!isEmailValid(email.trimmed())) {
-        SnackbarOptions bar;
-        bar.message = u"Please enter a valid email address."_s;
-        bar.backgroundColor = QColor::fromRgba(kRed);
-        bar.textColor = Qt::white;
-        bar.durationMs = 4000;
-        Snackbar::instance()->show(bar);
+        ToastHelper::show(MessageKind::Error, QString(), u"Please enter a valid email address."_s,
+                          {.durationMs = 4000});
         emit staffWriteFinished(requestId, false);
         return;
     }
@@ -761,7 +753,7 @@ bool refusedForLastAdmin(const QString& reason)
 {
     if (reason.isEmpty())
         return false;
-    showSettingsMessage(u"Error"_s, reason, kRed);
+    ToastHelper::show(MessageKind::Error, u"Error"_s, reason, kMessageAtTop);
     return true;
 }
 } // namespace
@@ -790,11 +782,6 @@ void StaffLocationsController::submitStaffRemoval(const QString& requestId, cons
     }
     answerWhenDone(this, m_tasks, removeStaffMember(id), &StaffLocationsController::staffWriteFinished, requestId,
                    u"Error removing staff: "_s);
-}
-
-void StaffLocationsController::showSuccess(const QString& message)
-{
-    showSettingsMessage(u"Success"_s, message, kGreen);
 }
 
 void StaffLocationsController::startResendInvite(const QString& email)

@@ -142,8 +142,6 @@ public:
     // the member is the business's last admin.
     Q_INVOKABLE bool mayRemoveStaff(const QString& id) const;
     Q_INVOKABLE void startResendInvite(const QString& email);
-    // The dialogs' green "Success" message.
-    Q_INVOKABLE void showSuccess(const QString& message);
     Q_INVOKABLE void submitLocationRemoval(const QString& requestId, const QString& id);
     // The permission keys in order, a role's preset, label and colour, and
     // a stored permission text read as a list (empty when not a JSON list).

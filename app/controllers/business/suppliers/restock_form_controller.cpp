@@ -3,10 +3,10 @@
 #include "controllers/business/common/business_currency.h"
 #include "controllers/guarded_action.h"
 #include "controllers/business/suppliers/restock_rules.h"
-#include "controllers/business/suppliers/supplier_messages.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/service_registry.h"
+#include "core/toast_helper.h"
 #include "storage/database/local_queries.h"
 #include "storage/session_manager.h"
 
@@ -162,7 +162,7 @@ QCoro::Task<bool> RestockFormController::confirm()
     if (m_submitting)
         co_return false;
     if (m_listingId.isEmpty() || m_quantity->text().isEmpty()) {
-        SupplierMessages::error(u"Error"_s, u"Please fill in all required fields."_s);
+        ToastHelper::showError(u"Please fill in all required fields."_s);
         co_return false;
     }
     TaskGuard guard = m_tasks.start();
@@ -170,7 +170,7 @@ QCoro::Task<bool> RestockFormController::confirm()
     const bool ok = co_await std::move(submit);
     if (!ok || !guard)
         co_return false;
-    SupplierMessages::success(u"Restock Successful"_s, u"Inventory has been updated."_s);
+    ToastHelper::show(MessageKind::Success, u"Restock Successful"_s, u"Inventory has been updated."_s);
     // The page closes on it: nothing of this object is used afterwards.
     emit restockRecorded();
     co_return true;
@@ -182,7 +182,7 @@ QCoro::Task<bool> RestockFormController::submitRestock()
         co_return false;
     const std::optional<qint64> quantity = RestockRules::quantity(m_quantity->text());
     if (!quantity) {
-        SupplierMessages::error(u"Error"_s, u"Quantity must be greater than zero."_s);
+        ToastHelper::showError(u"Quantity must be greater than zero."_s);
         co_return false;
     }
     std::optional<LocalListing> listing;
@@ -190,19 +190,19 @@ QCoro::Task<bool> RestockFormController::submitRestock()
         if (l.id == m_listingId)
             listing = l;
     if (!listing) {
-        SupplierMessages::error(u"Error"_s, u"Please select an item to restock."_s);
+        ToastHelper::showError(u"Please select an item to restock."_s);
         co_return false;
     }
     const RestockRules::UnitCost cost = RestockRules::unitCost(m_unitCost->text(), listing->costPrice);
     if (!cost.minor) {
-        SupplierMessages::error(u"Error"_s, cost.error);
+        ToastHelper::showError(cost.error);
         co_return false;
     }
 
     // The lists belong to the business they were read for.
     const QString businessId = SessionManager::getBusinessId();
     if (businessId.isEmpty() || businessId != m_businessId || !m_database) {
-        SupplierMessages::error(u"Error"_s, u"This business is no longer open."_s);
+        ToastHelper::showError(u"This business is no longer open."_s);
         co_return false;
     }
     TaskGuard guard = m_tasks.start(m_submitting);
@@ -220,7 +220,7 @@ QCoro::Task<bool> RestockFormController::submitRestock()
     } catch (const std::exception& e) {
         debugLog(u"Failed to record the restock: the staff member could not be read: "_s + QString::fromUtf8(e.what()));
         if (guard)
-            SupplierMessages::error(u"Error"_s, u"Failed to record the restock"_s);
+            ToastHelper::showError(u"Failed to record the restock"_s);
         co_return false;
     }
     // Closed, signed out or switched meanwhile: nothing is written.
@@ -244,6 +244,6 @@ QCoro::Task<bool> RestockFormController::submitRestock()
     // themselves (watched queries).
     auto write = valueIgnored(repository()->createLedgerEntryWithStock(entry, location));
     auto writing = writeLocally(guard, std::move(write), u"Failed to record the restock"_s,
-                                [](bool, const QString& text) { SupplierMessages::error(u"Error"_s, text); });
+                                [](bool, const QString& text) { ToastHelper::showError(text); });
     co_return co_await std::move(writing);
 }

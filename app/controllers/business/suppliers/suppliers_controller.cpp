@@ -2,7 +2,6 @@
 
 #include "controllers/guarded_action.h"
 #include "controllers/business/suppliers/restock_rules.h"
-#include "controllers/business/suppliers/supplier_messages.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/service_registry.h"
@@ -126,12 +125,6 @@ QVariantList SuppliersController::filteredSuppliersVariant() const
 // ---------------------------------------------------------------- writes
 
 namespace {
-// A failed write is shown under "Error" with the action's text; the
-// database's own words go to the log.
-void shownAsError(bool, const QString& text)
-{
-    SupplierMessages::error(u"Error"_s, text);
-}
 
 QCoro::Task<void> refused(QString reason)
 {
@@ -153,21 +146,23 @@ SuppliersCompanion supplierValues(const QString& name, const QString& phone, con
 } // namespace
 
 QCoro::Task<bool> SuppliersController::written(TaskGuard guard, QCoro::Task<void> write, QString failure,
-                                               void (*told)(const QString&, const QString&), QString title,
-                                               QString message)
+                                               MessageKind kind, QString title, QString message)
 {
-    auto writing = writeLocally(guard, std::move(write), std::move(failure), shownAsError);
+    // A failed write is shown under "Error" with the action's text; the
+    // database's own words go to the log.
+    auto writing = writeLocally(guard, std::move(write), std::move(failure),
+                                [](bool, const QString& text) { ToastHelper::showError(text); });
     if (!co_await std::move(writing))
         co_return false;
     // The list follows the table by itself (a watched query).
-    told(title, message);
+    ToastHelper::show(kind, title, message);
     co_return true;
 }
 
 QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, QString email, QString address)
 {
     if (name.trimmed().isEmpty()) {
-        SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
+        ToastHelper::showError(u"Supplier name is required"_s);
         co_return false;
     }
     TaskGuard guard = m_tasks.start();
@@ -177,7 +172,7 @@ QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, 
     auto write = businessId.isEmpty() ? refused(u"No business is selected."_s)
                  : !m_database          ? refused(u"The local database is not available."_s)
                                         : valueIgnored(repository()->createSupplier(std::move(c)));
-    auto done = written(std::move(guard), std::move(write), u"Failed to add supplier"_s, SupplierMessages::success,
+    auto done = written(std::move(guard), std::move(write), u"Failed to add supplier"_s, MessageKind::Success,
                         u"Success"_s, u"Supplier added successfully"_s);
     co_return co_await std::move(done);
 }
@@ -186,13 +181,13 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
                                                     QString address)
 {
     if (name.trimmed().isEmpty()) {
-        SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
+        ToastHelper::showError(u"Supplier name is required"_s);
         co_return false;
     }
     TaskGuard guard = m_tasks.start();
     auto write = !m_database ? refused(u"The local database is not available."_s)
                              : repository()->updateSupplier(id, supplierValues(name, phone, email, address));
-    auto done = written(std::move(guard), std::move(write), u"Failed to update supplier"_s, SupplierMessages::success,
+    auto done = written(std::move(guard), std::move(write), u"Failed to update supplier"_s, MessageKind::Success,
                         u"Success"_s, u"Supplier updated successfully"_s);
     co_return co_await std::move(done);
 }
@@ -201,8 +196,8 @@ QCoro::Task<bool> SuppliersController::deleteSupplier(QString id)
 {
     TaskGuard guard = m_tasks.start();
     auto write = !m_database ? refused(u"The local database is not available."_s) : repository()->deleteSupplier(id);
-    return written(std::move(guard), std::move(write), u"Failed to delete supplier"_s, SupplierMessages::error,
-                   u"Deleted"_s, u"Supplier has been deleted"_s);
+    return written(std::move(guard), std::move(write), u"Failed to delete supplier"_s, MessageKind::Error, u"Deleted"_s,
+                   u"Supplier has been deleted"_s);
 }
 
 void SuppliersController::finishWrite(QCoro::Task<bool> task, QString requestId)

@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "core/toast_helper.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
 #include "storage/task_guard.h"
@@ -80,11 +81,11 @@ private:
     void setSuppliers(QList<LocalSupplier> rows);
     void finishWrite(QCoro::Task<bool> task, QString requestId);
     // A write to the local suppliers (see writeLocally) under `guard`: a
-    // failure is logged and shown as `failure`; a success is told through
-    // `told` (title, message). False when it failed or the task stopped
-    // holding.
-    QCoro::Task<bool> written(TaskGuard guard, QCoro::Task<void> write, QString failure,
-                              void (*told)(const QString&, const QString&), QString title, QString message);
+    // failure is logged and shown as `failure`; a success is told as a
+    // message of `kind` (title, message). False when it failed or the task
+    // stopped holding.
+    QCoro::Task<bool> written(TaskGuard guard, QCoro::Task<void> write, QString failure, MessageKind kind,
+                              QString title, QString message);
 
     QPointer<AppDatabase> m_database;
     std::unique_ptr<LocalRepository> m_repository;

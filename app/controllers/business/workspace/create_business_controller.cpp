@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
+#include "core/toast_helper.h"
 #include "helpers/country_codes.h"
 #include "core/shell.h"
 #include "services/platform/geolocator.h"
@@ -22,21 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kRed = MessageColor::error;
-constexpr QRgb kGreen = MessageColor::success;
-constexpr QRgb kOrange = 0xFFFF9800;
-constexpr QRgb kTeal = 0xFF009688;
-
-void showMessage(const QString& title, const QString& message, QRgb background)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.backgroundColor = QColor::fromRgba(background);
-    options.textColor = Qt::white;
-    Snackbar::instance()->show(options);
-}
-
 using GeoPickerItems::idText;
 using GeoPickerItems::member;
 
@@ -211,9 +196,8 @@ void CreateBusinessController::chooseCountry(const QString& name)
     // it, and the user is told, so that it is placed again.
     if (countryId() != before && pinLatitude()) {
         m_geo.clearPin();
-        showMessage(u"Map Pin Removed"_s,
-                    u"The pin was placed before %1 was chosen. Place it again on the map."_s.arg(countryName()),
-                    kOrange);
+        ToastHelper::show(MessageKind::Warning, u"Map Pin Removed"_s,
+                          u"The pin was placed before %1 was chosen. Place it again on the map."_s.arg(countryName()));
     }
     QString currency = member(*record, "currency");
     if (currency.isEmpty())
@@ -300,9 +284,9 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
         }
     }
     if (!lat || !lng) {
-        showMessage(u"Location Notice"_s,
-                    u"Could not detect exact GPS coordinates. Please select your country, state, and city below."_s,
-                    kOrange);
+        ToastHelper::show(
+            MessageKind::Warning, u"Location Notice"_s,
+            u"Could not detect exact GPS coordinates. Please select your country, state, and city below."_s);
         co_return;
     }
     m_geo.setPin(*lat, *lng);
@@ -341,8 +325,8 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
             }
         }
     }
-    showMessage(u"Location Captured"_s,
-                u"Coordinates: %1, %2"_s.arg(QString::number(*lat, 'f', 4), QString::number(*lng, 'f', 4)), kTeal);
+    ToastHelper::show(MessageKind::Brand, u"Location Captured"_s,
+                      u"Coordinates: %1, %2"_s.arg(QString::number(*lat, 'f', 4), QString::number(*lng, 'f', 4)));
 }
 
 // ---------------------------------------------------------------- creation
@@ -421,7 +405,7 @@ QCoro::Task<void> CreateBusinessController::_onCreate()
     d.businessName = m_name->text().trimmed();
     d.subdomain = m_subdomain->text().trimmed().toLower();
     if (d.businessName.isEmpty() || d.subdomain.isEmpty()) {
-        showMessage(u"Error"_s, u"Please enter business name and subdomain"_s, kRed);
+        ToastHelper::showError(u"Please enter business name and subdomain"_s);
         co_return;
     }
     const QString locationName = m_locationName->text().trimmed();
@@ -473,7 +457,7 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
     }
     if (!done.mayHaveActed()) {
         setErrorMessage(outcomeText(done, {QString(), u"Failed to create business"_s, u"An unexpected error occurred"_s}));
-        showMessage(u"Error"_s, m_errorMessage, kRed);
+        ToastHelper::showError(m_errorMessage);
         co_return false;
     }
     // Created, or perhaps created (the answer lost): the new business is
@@ -498,10 +482,10 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
                               "businesses."_s
                             : u"Could not confirm that your business was created. Check your businesses before "
                               "trying again."_s);
-        showMessage(u"Error"_s, m_errorMessage, kRed);
+        ToastHelper::showError(m_errorMessage);
         co_return false;
     }
-    showMessage(u"Success"_s, u"Business created successfully"_s, kGreen);
+    ToastHelper::showSuccess(u"Business created successfully"_s);
     // The switch stores the business's token, starts its forced pull and
     // replaces every route with "/business-home"; it shows its own
     // failures. It changes the session (and replaces this page when it
