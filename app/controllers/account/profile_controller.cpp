@@ -308,7 +308,7 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
     if (m_picking || m_uploading)
         co_return;
     const QString failureLog = u"Avatar upload failed: "_s;
-    const auto failed = [] { notify(u"Error"_s, u"An error occurred while picking/uploading image"_s, Style::Error); };
+    const std::function<void()> failed = [] { notify(u"Error"_s, u"An error occurred while picking/uploading image"_s, Style::Error); };
     QString copy;
     {
         TaskGuard picking = m_tasks.start(m_picking);

@@ -144,7 +144,7 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
         co_return;
     }
     debugLog(logPrefix + QStringLiteral("the favourite toggle was not accepted"));
-    const auto error = [](bool, const QString& text) { showMessage(QStringLiteral("Error"), text, true); };
+    const std::function<void(bool, const QString&)> error = [](bool, const QString& text) { showMessage(QStringLiteral("Error"), text, true); };
     if (outcome.kind == ActionOutcome::Unknown) {
         // The toggle may have been carried out: sending it again could undo
         // it. The flag shown is the one the backend holds now.

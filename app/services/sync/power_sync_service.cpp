@@ -340,8 +340,8 @@ Json PowerSyncService::cleanPayload(const Json& payload, bool keepNulls)
     return QueuePayload::clean(payload, keepNulls);
 }
 
-namespace {
-
+// Named, not file-local: a coroutine's frame holds one.
+namespace QueueDiscard {
 // What discarding a queued change did beside removing its row.
 struct Discarded {
     int removed = 0;
@@ -353,6 +353,17 @@ struct Discarded {
     // lost after it acted).
     QList<std::pair<QString, QString>> takeBack;
 };
+// What forgetting a user removed from the queue, and the sales it kept.
+struct Forgotten {
+    QList<qint64> removed;
+    QList<qint64> keptSales;
+};
+} // namespace QueueDiscard
+
+namespace {
+
+using QueueDiscard::Discarded;
+using QueueDiscard::Forgotten;
 
 // The local table a queue row's target names, among the tables whose
 // records the program writes and queues; nothing for any other target.
@@ -546,10 +557,6 @@ QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
     // The account is gone: the session ends around this task, which goes on.
     TaskGuard guard = m_tasks.start(SessionBound::Any);
     // Its counter sales stay, for the next member of their business.
-    struct Forgotten {
-        QList<qint64> removed;
-        QList<qint64> keptSales;
-    };
     auto removal = m_db->run([userId, withUnowned](DatabaseExecutor& ex) {
         Forgotten f;
         f.removed = SyncQueueOwners::removeOfUser(ex, userId, withUnowned, &f.keptSales);
@@ -569,7 +576,7 @@ QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
     if (!forgotten.keptSales.isEmpty())
         debugLog(u"Sync queue: %1 unsent sale(s) of a deleted account kept for the next member of their business"_s.arg(
             forgotten.keptSales.size()));
-    const auto dropFailures = [this, removed] {
+    const std::function<void()> dropFailures = [this, removed] {
         const qsizetype before = m_syncFailures.size();
         m_syncFailures.removeIf([&removed](const SyncFailureItem& f) { return removed.contains(f.queueId); });
         if (m_syncFailures.size() != before)
