@@ -1,6 +1,5 @@
 // The program: opens the engine's window, runs the application in it with
 // the native plugins, and ends when the window is closed.
-#include "bench_probe.h"
 #include "command_line.h"
 #include "plugin_registrant.h"
 
@@ -14,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#if VENDROVA_FIRST_FRAME_PROBE
+#include "bench_probe.h"
+#endif
 
 namespace {
 
@@ -84,7 +87,9 @@ int main(int argc, char** argv)
 
     // Hidden until the application has drawn something.
     controller->setNextFrameCallback([view] {
+#if VENDROVA_FIRST_FRAME_PROBE
         armFirstFrameProbe(view);
+#endif
         view->showNormal();
     });
     controller->forceRedraw();

@@ -102,9 +102,10 @@ QNetworkRequest jsonRequest(const QString& url, bool withToken)
     return request;
 }
 
-// The reply's answer, or ApiError(Transport) when it ended in a network
-// failure: no answer, the deadline, a reset or a body cut short. An error
-// status with its body is an answer.
+} // namespace
+
+// Named, not file-local: a coroutine's frame holds one.
+namespace ApiAnswers {
 // The body read as it arrives, into one buffer of the announced length:
 // a large answer then never stops the thread for one long copy into fresh
 // memory when it ends (10 MB are some 2,500 new pages).
@@ -170,7 +171,15 @@ struct BodyCollector {
         body.resize(before + qsizetype(std::max<qint64>(got, 0)));
     }
 };
+} // namespace ApiAnswers
 
+namespace {
+
+using ApiAnswers::BodyCollector;
+
+// The reply's answer, or ApiError(Transport) when it ended in a network
+// failure: no answer, the deadline, a reset or a body cut short. An error
+// status with its body is an answer.
 ApiResponse answerOf(QNetworkReply* reply, BodyCollector* collected)
 {
     // Qt wanted to send the request again after the connection closed
@@ -405,7 +414,7 @@ QCoro::Task<ApiResponse> ApiClient::_handleRequestWithRefresh(Request request)
     // The session this request belongs to: a refusal ends that one only.
     const quint64 session = t_sendAs.value_or(SessionManager::sessionGeneration());
     request.statusConfirms = request.statusConfirms || t_statusConfirms;
-    const auto ownerGone = [session, &request] {
+    const std::function<ApiError()> ownerGone = [session, &request] {
         return ApiError(ApiError::OwnerChanged,
                         u"not sent: the session it was made for has ended ("_s + QString::fromLatin1(request.verb)
                             + u")"_s);
@@ -537,8 +546,8 @@ QCoro::Task<bool> ApiClient::ensureValidToken(quint64 session)
     co_return co_await refreshAccessToken(session);
 }
 
-namespace {
-
+// Named, not file-local: a coroutine's frame holds one.
+namespace ApiAnswers {
 // What a refresh's answer says. An answer that can be read follows the
 // refresh's rules: a new access token, or a refusal (a 4xx, or anything
 // else it says) that ends the session. One that cannot be read (lost, cut
@@ -550,6 +559,11 @@ struct RefreshOutcome {
     QString token;    // Renewed
     QString why;      // NoAnswer: for the log, never the body
 };
+} // namespace ApiAnswers
+
+namespace {
+
+using ApiAnswers::RefreshOutcome;
 
 RefreshOutcome refreshOutcomeOf(const ApiResponse& answer)
 {
@@ -586,11 +600,11 @@ QCoro::Task<bool> ApiClient::refreshAccessToken(quint64 session)
     client().refreshing = true;
     client().refreshSession = session;
     // The flag is this refresh's only while no newer session took it over.
-    const auto finish = [session] {
+    const std::function<void()> finish = [session] {
         if (client().refreshSession == session)
             client().refreshing = false;
     };
-    const auto sessionEnded = [session] { return SessionManager::sessionGeneration() != session; };
+    const std::function<bool()> sessionEnded = [session] { return SessionManager::sessionGeneration() != session; };
     // Sent as every other request is (at most once, the whole-request
     // deadline, the answer's limit, a large body read off the window's
     // thread), without the bearer token.

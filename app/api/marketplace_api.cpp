@@ -68,11 +68,13 @@ QCoro::Task<ResultMap> voucherRead(QString url, QString failureText)
 QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
 {
     QList<QPair<QString, QString>> params;
-    const auto addText = [&params](const char* key, const std::optional<QString>& value, bool skipEmpty) {
+    const std::function<void(const char*, const std::optional<QString>&, bool)> addText =
+        [&params](const char* key, const std::optional<QString>& value, bool skipEmpty) {
         if (value && !(skipEmpty && value->isEmpty()))
             params.append({QString::fromLatin1(key), *value});
     };
-    const auto addNumber = [&params](const char* key, const std::optional<double>& value) {
+    const std::function<void(const char*, const std::optional<double>&)> addNumber =
+        [&params](const char* key, const std::optional<double>& value) {
         if (value)
             params.append({QString::fromLatin1(key), ApiUrl::numberText(*value)});
     };

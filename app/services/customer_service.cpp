@@ -23,11 +23,20 @@ const QString kSyncing = u"Syncing customers..."_s;
     throw std::invalid_argument(std::string("customer \"") + key + "\" is not " + what);
 }
 
+} // namespace
+
+// Named, not file-local: a coroutine's frame holds one.
+namespace CustomerSync {
 // A customer with a number the reader of outside numbers refuses: skipped
 // and logged, the others are stored.
 struct RefusedNumber : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
+} // namespace CustomerSync
+
+namespace {
+
+using CustomerSync::RefusedNumber;
 
 const Json* member(const Json& object, const char* key)
 {

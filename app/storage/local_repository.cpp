@@ -225,8 +225,9 @@ QCoro::Task<void> LocalRepository::_enqueue(QString targetTable, QString action,
     co_await std::move(task);
 }
 
-template <class T, class C, class Build>
-QCoro::Task<QString> LocalRepository::createRow(const T& table, C entry, QString target, Build build)
+template <class T, class C>
+QCoro::Task<QString> LocalRepository::createRow(const T& table, C entry, QString target,
+                                                std::type_identity_t<std::function<Json(const C&)>> build)
 {
     const QString id = _ensureUuid(idOf(entry));
     C stamps;
@@ -241,8 +242,9 @@ QCoro::Task<QString> LocalRepository::createRow(const T& table, C entry, QString
     co_return id;
 }
 
-template <class T, class C, class Build>
-QCoro::Task<void> LocalRepository::updateRow(const T& table, QString id, C entry, QString target, Build build)
+template <class T, class C>
+QCoro::Task<void> LocalRepository::updateRow(const T& table, QString id, C entry, QString target,
+                                             std::type_identity_t<std::function<Json(const C&)>> build)
 {
     C stamps;
     stamps.updatedAt = Clock::now();

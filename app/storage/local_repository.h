@@ -17,8 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include "vendrova/json.h"
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <type_traits>
 
 // What a location carries beyond its local row; it travels only in the
 // queued payload.
@@ -146,10 +148,14 @@ public:
     static QString isoTime(const QDateTime& time);
 
 private:
-    template <class T, class C, class Payload>
-    QCoro::Task<QString> createRow(const T& table, C entry, QString target, Payload payload);
-    template <class T, class C, class Payload>
-    QCoro::Task<void> updateRow(const T& table, QString id, C entry, QString target, Payload payload);
+    // `payload` builds the queued change from the row. A std::function, not
+    // the caller's lambda type: these coroutines' frames hold it.
+    template <class T, class C>
+    QCoro::Task<QString> createRow(const T& table, C entry, QString target,
+                                   std::type_identity_t<std::function<Json(const C&)>> payload);
+    template <class T, class C>
+    QCoro::Task<void> updateRow(const T& table, QString id, C entry, QString target,
+                                std::type_identity_t<std::function<Json(const C&)>> payload);
     template <class T, class C>
     QCoro::Task<void> softDelete(const T& table, QString id, QString target);
 

@@ -25,6 +25,10 @@ namespace {
 const QString kAuthEntry = u"auth"_s;
 const QString kRefreshEntry = u"refreshToken"_s;
 
+} // namespace
+
+// Named, not file-local: a coroutine's frame holds one.
+namespace SessionStore {
 struct State {
     bool loaded = false;
     QString auth;
@@ -34,6 +38,11 @@ struct State {
     SessionNotifier* notifier = nullptr;
     quint64 generation = 0;   // never reset: late work of any earlier session stays stale
 };
+} // namespace SessionStore
+
+namespace {
+
+using SessionStore::State;
 
 State& state()
 {

@@ -13,6 +13,10 @@ namespace {
 // The head entry of a value kept in parts: this prefix and the part count.
 const QString kPartsMarker = u"\u0001parts:"_s;
 
+} // namespace
+
+// Named, not file-local: a coroutine's frame holds one.
+namespace KeychainJobs {
 // A credential-store job owned by the task that awaits it. The job's own
 // auto-delete posts a deferred delete right after "finished", which can run
 // ahead of the queued call that resumes the task and so drop it; the job is
@@ -20,6 +24,12 @@ const QString kPartsMarker = u"\u0001parts:"_s;
 struct JobDeleter {
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
+} // namespace KeychainJobs
+
+namespace {
+
+using KeychainJobs::JobDeleter;
+
 // On Linux the credential store (the Secret Service, KWallet) answers on the
 // session bus. When the application's own connection found none and could
 // not launch one, every job would fail the same way, each after trying to

@@ -20,10 +20,12 @@ namespace {
 
 // Lays out an installation in `dir`. `application`: the library to put in
 // data/app.so ("" for none; "text" for a file that is no library).
-bool layOut(const QTemporaryDir& dir, const QString& application)
+// `program`: the program installed as "vendrova" (the shipped one, or the
+// benchmarks' build of it with the first-frame probe).
+bool layOut(const QTemporaryDir& dir, const QString& application, const QString& program = QStringLiteral(VENDROVA_PROGRAM))
 {
     // The program is copied: it finds "data" beside its own resolved path.
-    if (!QFile::copy(VENDROVA_PROGRAM, dir.filePath("vendrova")))
+    if (!QFile::copy(program, dir.filePath("vendrova")))
         return false;
     const QDir out(VENDROVA_PROGRAM_DIR);
     for (const QString& lib : out.entryList({"*.so", "*.so.*"}, QDir::Files))
@@ -145,6 +147,7 @@ private slots:
     void windowAppearsAndClosesWithZero();
     void closeEndsProgramEvenWhenShownAgain();
     void windowStaysHiddenUntilFirstContent();
+    void shippedProgramHasNoFirstFrameProbe();
     void realApplicationWindowAppearsAndCloses_data();
     void realApplicationWindowAppearsAndCloses();
     void secondStartOnTheSameProfile();
@@ -256,6 +259,37 @@ void TestHostProgram::closeEndsProgramEvenWhenShownAgain()
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 20000);
     const QString closed = closeAndWait(x, *w, p);
     QVERIFY2(closed.isEmpty(), qPrintable(closed));
+}
+
+// The first-frame probe (which ends the program at its first frame and
+// writes a file wherever VENDROVA_BENCH_FIRST_FRAME_MAPS names) is built
+// into the benchmarks' program only: the shipped program ignores both
+// variables, shows its window and ends when it is closed.
+void TestHostProgram::shippedProgramHasNoFirstFrameProbe()
+{
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    X11Display x(display());
+    QVERIFY(x.isOpen());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_TEST_APP));
+    const QString mapsFile = dir.filePath(QStringLiteral("first-frame-maps.txt"));
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, true, dir.filePath("record.txt"));
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VENDROVA_BENCH_FIRST_FRAME", "1");
+    env.insert("VENDROVA_BENCH_FIRST_FRAME_MAPS", mapsFile);
+    p.setProcessEnvironment(env);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    std::optional<X11Window> w;
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 20000);
+    const QString closed = closeAndWait(x, *w, p);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
+    QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("first-frame")));
+    QVERIFY2(!QFile::exists(mapsFile), "the shipped program wrote the probe's file");
 }
 
 void TestHostProgram::windowStaysHiddenUntilFirstContent()
@@ -602,8 +636,8 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
 }
 
 // Registered as its own CTest case (tst_host_program_first_frame_footprint).
-// At the window's first frame (the program's own probe writes the files
-// mapped then and ends), the realtime connection has not started: its
+// At the window's first frame (the probe of the benchmarks' build of the
+// program, vendrova_probed, writes the files mapped then and ends), the realtime connection has not started: its
 // socket would load the TLS backend and OpenSSL, which the splash does not
 // need. The connection itself starts right after (tst_startup_services).
 // Nor has the connectivity monitor asked the system yet: its network
@@ -620,7 +654,7 @@ void TestHostProgram::firstFrameLoadsNoConnectionLibraries()
     QVERIFY(QFile::exists(VENDROVA_REAL_APP));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(layOut(dir, VENDROVA_REAL_APP));
+    QVERIFY(layOut(dir, VENDROVA_REAL_APP, QStringLiteral(VENDROVA_PROBED_PROGRAM)));
     FakeBackend backend;
     QProcess p;
     Reaper reaper{p};

@@ -932,27 +932,69 @@ DemoWorkspace::DemoWorkspace(const QString& origin) : d(std::make_shared<State>(
 
 DemoWorkspace::~DemoWorkspace() = default;
 
-void DemoWorkspace::install(FakeBackend& backend)
-{
-    auto s = d;
+// The routes of the workspace, one area to a function; install() adds
+// them in the order below.
+struct DemoWorkspace::Routes {
+    using Shared = std::shared_ptr<State>;
     using Handler = std::function<FakeResponse(const RecordedRequest&, const QString& userId, const Business&)>;
     // A route of the workspace: a signed-in member of a business, whose
     // token names that business.
-    const auto member = [s](Handler h) {
-        return [s, h](const RecordedRequest& r) {
-            const QJsonObject claims = demoClaimsOf(r);
-            if (claims.isEmpty())
-                return failure(401, QStringLiteral("Unauthorized"));
-            const QString userId = claims.value("sub").toString();
-            const Business* b = businessById(claims.value("business_id").toString());
-            if (!b || roleIn(userId, b->id).isEmpty())
-                return failure(403, QStringLiteral("Switch to a business first"));
-            std::lock_guard lock(s->mutex);
-            return h(r, userId, *b);
+    static auto memberRoute(const Shared& s)
+    {
+        return [s](Handler h) {
+            return [s, h](const RecordedRequest& r) {
+                const QJsonObject claims = demoClaimsOf(r);
+                if (claims.isEmpty())
+                    return failure(401, QStringLiteral("Unauthorized"));
+                const QString userId = claims.value("sub").toString();
+                const Business* b = businessById(claims.value("business_id").toString());
+                if (!b || roleIn(userId, b->id).isEmpty())
+                    return failure(403, QStringLiteral("Switch to a business first"));
+                std::lock_guard lock(s->mutex);
+                return h(r, userId, *b);
+            };
         };
-    };
+    }
 
-    // ---------------------------------------------------------------- sign-in
+    static void signIn(FakeBackend& backend, const Shared& s);
+    static void memberships(FakeBackend& backend, const Shared& s);
+    static void newBusiness(FakeBackend& backend, const Shared& s);
+    static void dashboardAndSettings(FakeBackend& backend, const Shared& s);
+    static void wholesalePortal(FakeBackend& backend, const Shared& s);
+    static void verification(FakeBackend& backend, const Shared& s);
+    static void deltaPulls(FakeBackend& backend, const Shared& s);
+    static void records(FakeBackend& backend, const Shared& s);
+    static void media(FakeBackend& backend, const Shared& s);
+    static void stockLedger(FakeBackend& backend, const Shared& s);
+    static void customers(FakeBackend& backend, const Shared& s);
+    static void sales(FakeBackend& backend, const Shared& s);
+    static void quotes(FakeBackend& backend, const Shared& s);
+    static void salesReps(FakeBackend& backend, const Shared& s);
+    static void geography(FakeBackend& backend);
+};
+
+void DemoWorkspace::install(FakeBackend& backend)
+{
+    Routes::signIn(backend, d);
+    Routes::memberships(backend, d);
+    Routes::newBusiness(backend, d);
+    Routes::dashboardAndSettings(backend, d);
+    Routes::wholesalePortal(backend, d);
+    Routes::verification(backend, d);
+    Routes::deltaPulls(backend, d);
+    Routes::records(backend, d);
+    Routes::media(backend, d);
+    Routes::stockLedger(backend, d);
+    Routes::customers(backend, d);
+    Routes::sales(backend, d);
+    Routes::quotes(backend, d);
+    Routes::salesReps(backend, d);
+    Routes::geography(backend);
+}
+
+// The sign-in, the token refresh, the sign-out and the profile.
+void DemoWorkspace::Routes::signIn(FakeBackend& backend, const Shared& s)
+{
     backend.on("POST", QStringLiteral("/api/auth/login"), [s](const RecordedRequest& r) {
         const QString email = bodyOf(r).value("email").toString().trimmed().toLower();
         QString userId = shopperIdOf(email);
@@ -1003,8 +1045,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                                    {"email", claims.value("user_email")},
                                    {"is_email_verified", true}});
     });
+}
 
-    // ---------------------------------------------------------------- memberships
+// The businesses a user belongs to, and the switch between them.
+void DemoWorkspace::Routes::memberships(FakeBackend& backend, const Shared& s)
+{
     backend.on("GET", QStringLiteral("/api/business/memberships"), [s](const RecordedRequest& r) {
         const QJsonObject claims = demoClaimsOf(r);
         if (claims.isEmpty())
@@ -1047,8 +1092,10 @@ void DemoWorkspace::install(FakeBackend& backend)
                       {"message", message},
                       {"access_token", s->accessToken(userId, businessId, shopperEmail)}});
     });
+}
 
-    // ---------------------------------------------------------------- a new business
+void DemoWorkspace::Routes::newBusiness(FakeBackend& backend, const Shared& s)
+{
     // "Create store": the business with its first branch, its settings and
     // the creator as its ADMIN; the answer's token opens its workspace.
     backend.on("POST", QStringLiteral("/api/business/"), [s](const RecordedRequest& r) {
@@ -1113,8 +1160,12 @@ void DemoWorkspace::install(FakeBackend& backend)
                                            {"access_token", s->accessToken(userId, business.id, shopperEmail)}}}},
                      201);
     });
+}
 
-    // ---------------------------------------------------------------- dashboard, settings
+// The dashboard's figures and the business settings.
+void DemoWorkspace::Routes::dashboardAndSettings(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     backend.on("GET", QStringLiteral("/api/business-orders/dashboard-stats"), [s](const RecordedRequest& r) {
         const QJsonObject claims = demoClaimsOf(r);
         if (claims.isEmpty())
@@ -1146,7 +1197,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                    row->data["updated_at"] = iso(row->stamp);
                    return reply({{"status", "success"}, {"message", "Settings updated"}, {"data", row->data}});
                }));
-    // ---------------------------------------------------------------- wholesale portal
+}
+
+void DemoWorkspace::Routes::wholesalePortal(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     const auto portalOf = [s](const Business& b) -> QJsonObject& {
         QJsonObject& p = s->wholesale[b.id];
         if (p.isEmpty())
@@ -1182,6 +1237,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                    p["wholesale_token"] = QStringLiteral("wk-%1-%2").arg(b.subdomain.left(3)).arg(++s->counter);
                    return reply({{"status", "success"}, {"message", "New wholesale link generated"}});
                }));
+}
+
+void DemoWorkspace::Routes::verification(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     // The first business is verified; the others have not started, so the
     // verification tab offers "Start Verification", which the demo answers
     // with the backend's refusal: it has no verification provider.
@@ -1192,8 +1252,11 @@ void DemoWorkspace::install(FakeBackend& backend)
     backend.on("POST", QStringLiteral("/api/kyc/verify"), member([](const RecordedRequest&, const QString&, const Business&) {
                    return failure(400, QStringLiteral("Identity verification is not available in the demo."));
                }));
+}
 
-    // ---------------------------------------------------------------- the delta pulls
+void DemoWorkspace::Routes::deltaPulls(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     // The rows changed since "last_synced_at" (all of them without it); a
     // row changed at the very instant of the cursor comes again, which the
     // program's conflict rule takes in its stride.
@@ -1210,8 +1273,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                        return reply({{"status", "success"}, {"data", rows}, {"synced_at", iso(s->now())}});
                    }));
     }
+}
 
-    // ---------------------------------------------------------------- record writes
+void DemoWorkspace::Routes::records(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     // The program's queued creates, updates and deletions of its records.
     for (const QString& table : kRecordTables) {
         backend.on("POST", QStringLiteral("/api/") + table, member([s, table](const RecordedRequest& r, const QString&, const Business& b) {
@@ -1277,6 +1343,21 @@ void DemoWorkspace::install(FakeBackend& backend)
                              return reply({{"status", "success"}, {"message", "Deleted"}});
                          }));
     }
+
+    backend.on("POST", QStringLiteral("/api/staff/resend"), member([](const RecordedRequest&, const QString&, const Business&) {
+                   return reply({{"status", "success"}, {"message", "Invitation sent again"}});
+               }));
+    backend.onPrefix("GET", QStringLiteral("/api/listings/"), member([s](const RecordedRequest& r, const QString&, const Business& b) {
+                         const State::Row* row = s->find("listings", r.path.mid(QStringLiteral("/api/listings/").size()), b.id);
+                         if (!row || !row->data.value("deleted_at").isNull())
+                             return failure(404, QStringLiteral("Listing not found"));
+                         return success(row->data);
+                     }));
+}
+
+void DemoWorkspace::Routes::media(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     // Pictures of listings, kept while the demo runs and served back.
     // A shopper's dispute evidence goes to the shop's own upload.
     const FakeHandler shopperUpload = backend.handler("POST", QStringLiteral("/api/business/media/upload"));
@@ -1308,23 +1389,12 @@ void DemoWorkspace::install(FakeBackend& backend)
                                                                  : s->media.at(index).first;
         return answer;
     });
-    backend.on("POST", QStringLiteral("/api/staff/resend"), member([](const RecordedRequest&, const QString&, const Business&) {
-                   return reply({{"status", "success"}, {"message", "Invitation sent again"}});
-               }));
-    backend.onPrefix("GET", QStringLiteral("/api/listings/"), member([s](const RecordedRequest& r, const QString&, const Business& b) {
-                         const State::Row* row = s->find("listings", r.path.mid(QStringLiteral("/api/listings/").size()), b.id);
-                         if (!row || !row->data.value("deleted_at").isNull())
-                             return failure(404, QStringLiteral("Listing not found"));
-                         return success(row->data);
-                     }));
-    backend.on("GET", QStringLiteral("/api/business-customers"), member([s](const RecordedRequest&, const QString&, const Business& b) {
-                   QJsonArray list;
-                   for (const QJsonObject& c : s->rowsOf("business-customers", b.id))
-                       list.append(c);
-                   return success(list);
-               }));
+}
 
-    // ---------------------------------------------------------------- stock ledger
+// The stock ledger: entries pushed by the program, and the recalculation.
+void DemoWorkspace::Routes::stockLedger(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     backend.on("POST", QStringLiteral("/api/sync/push"), member([s](const RecordedRequest& r, const QString&, const Business& b) {
                    const QJsonArray entries = bodyOf(r).value("entries").toArray();
                    QJsonArray results;
@@ -1373,8 +1443,19 @@ void DemoWorkspace::install(FakeBackend& backend)
     backend.on("POST", QStringLiteral("/api/inventory/recalculate"), member([](const RecordedRequest&, const QString&, const Business&) {
                    return reply({{"status", "success"}, {"message", "Stock recalculated"}});
                }));
+}
 
-    // ---------------------------------------------------------------- customers
+// The business's customers.
+void DemoWorkspace::Routes::customers(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
+    backend.on("GET", QStringLiteral("/api/business-customers"), member([s](const RecordedRequest&, const QString&, const Business& b) {
+                   QJsonArray list;
+                   for (const QJsonObject& c : s->rowsOf("business-customers", b.id))
+                       list.append(c);
+                   return success(list);
+               }));
+
     backend.on("POST", QStringLiteral("/api/business-customers/sync"), member([s](const RecordedRequest& r, const QString&, const Business& b) {
                    const qint64 now = s->now();
                    for (const QJsonValue& v : bodyOf(r).value("customers").toArray()) {
@@ -1436,8 +1517,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                    }
                    return reply({{"success", true}, {"customer", s->find("business-customers", id, b.id)->data}}, 201);
                }));
+}
 
-    // ---------------------------------------------------------------- sales
+void DemoWorkspace::Routes::sales(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     backend.on("GET", QStringLiteral("/api/business-orders/sales"), member([s](const RecordedRequest& r, const QString& userId, const Business& b) {
                    // The program sends its local time without a zone.
                    const QString startText = r.query.value(QStringLiteral("start_date"));
@@ -1503,8 +1587,11 @@ void DemoWorkspace::install(FakeBackend& backend)
             return counterSale(r);
         return shopperCheckout ? shopperCheckout(r) : failure(404, QStringLiteral("Not available in the demo"));
     });
+}
 
-    // ---------------------------------------------------------------- quotes
+void DemoWorkspace::Routes::quotes(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     // Six requests per business in every state, from its customers about
     // its first listings.
     for (const Business& b : businessList()) {
@@ -1591,8 +1678,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                          (*q)["status"] = "REJECTED";
                          return reply({{"status", "success"}, {"message", "Quote rejected"}});
                      }));
+}
 
-    // ---------------------------------------------------------------- sales reps and payouts
+void DemoWorkspace::Routes::salesReps(FakeBackend& backend, const Shared& s)
+{
+    const auto member = memberRoute(s);
     // The business's sales reps with the commission of their sales not yet
     // paid out. Payouts are confirmed with the demo code "123456": the
     // wallet's one-time code (which a real backend e-mails) and the rep's
@@ -1682,8 +1772,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                                        {"message", method == QLatin1String("wallet") ? "Payout sent from the business wallet"
                                                                                      : "Cash payout recorded"}});
                      }));
+}
 
-    // ---------------------------------------------------------------- geography
+// The countries, states and cities, and the IP look-up.
+void DemoWorkspace::Routes::geography(FakeBackend& backend)
+{
     struct City {
         int id;
         const char* name;

@@ -95,5 +95,7 @@ public:
 
 private:
     struct State;
+    // The routes, one area (sign-in, settings, records, sales...) to a function.
+    struct Routes;
     std::shared_ptr<State> d;
 };

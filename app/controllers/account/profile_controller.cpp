@@ -281,7 +281,7 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
     if (m_picking || m_uploading)
         co_return;
     const QString failureLog = u"Avatar upload failed: "_s;
-    const auto failed = [] { ToastHelper::showError(u"An error occurred while picking/uploading image"_s); };
+    const std::function<void()> failed = [] { ToastHelper::showError(u"An error occurred while picking/uploading image"_s); };
     QString copy;
     {
         TaskGuard picking = m_tasks.start(m_picking);

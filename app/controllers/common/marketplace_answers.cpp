@@ -132,7 +132,7 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
         co_return;
     }
     debugLog(logPrefix + QStringLiteral("the favourite toggle was not accepted"));
-    const auto error = [](bool, const QString& text) { ToastHelper::showError(text); };
+    const std::function<void(bool, const QString&)> error = [](bool, const QString& text) { ToastHelper::showError(text); };
     if (outcome.kind == ActionOutcome::Unknown) {
         // The toggle may have been carried out: sending it again could undo
         // it. The flag shown is the one the backend holds now.

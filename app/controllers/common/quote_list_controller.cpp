@@ -23,12 +23,12 @@ QCoro::Task<void> QuoteListController::fetchList(std::function<QCoro::Task<Quote
         co_return;
     ++m_fetching;
     emit isLoadingChanged();
-    const auto counted = qScopeGuard([this, &guard] {
+    const auto counted = qScopeGuard(std::function<void()>([this, &guard] {
         if (!guard.ownerAlive())
             return;
         --m_fetching;
         emit isLoadingChanged();
-    });
+    }));
 
     std::optional<QuotesApi::Answer> answer;
     try {

@@ -80,20 +80,25 @@ void SplashController::onClose()
     }
 }
 
+// Releases the routes held since the splash opened, whichever way the
+// decision ends (an error included): shown above the chosen page, or
+// dropped when the program must be updated first. Named, not local: the
+// decision's coroutine frame holds one.
+namespace SplashRoutes {
+struct Release {
+    bool done = false;
+    void now(bool show)
+    {
+        if (!std::exchange(done, true))
+            Shell::releaseServiceRoutes(show);
+    }
+    ~Release() { now(true); }
+};
+} // namespace SplashRoutes
+
 QCoro::Task<void> SplashController::decide()
 {
-    // Releases the routes held since the splash opened, whichever way the
-    // decision ends (an error included): shown above the chosen page, or
-    // dropped when the program must be updated first.
-    struct Release {
-        bool done = false;
-        void now(bool show)
-        {
-            if (!std::exchange(done, true))
-                Shell::releaseServiceRoutes(show);
-        }
-        ~Release() { now(true); }
-    } release;
+    SplashRoutes::Release release;
     const auto status = co_await ForceUpdateService::instance()->checkUpdateStatus();
     auto* navigator = Navigator::instance();
     if (status == ForceUpdateService::UpdateStatus::forceUpdate) {

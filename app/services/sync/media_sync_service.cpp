@@ -33,13 +33,13 @@ std::optional<Json> mediaList(const QString& text)
     return std::nullopt;
 }
 
+} // namespace
+
 // One listing's local entries still to upload.
-struct PendingRow {
+struct MediaSyncService::PendingRow {
     QString id;
     QStringList entries;
 };
-
-} // namespace
 
 MediaSyncService::MediaSyncService(AppDatabase* database, std::chrono::milliseconds firstRunDelay, QObject* parent)
     : Controller(parent)

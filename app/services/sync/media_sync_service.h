@@ -51,6 +51,7 @@ signals:
     void runFinished();
 
 private:
+    struct PendingRow;
     QCoro::Task<void> uploadAll(const TaskGuard& guard);
     void setProgress(double value);
     void setMessage(const QString& value);

@@ -33,12 +33,20 @@ void logAll(const QStringList& lines)
         debugLog(line);
 }
 
+} // namespace
+
 // Records of one entity kept local for a waiting change, and the cursor
-// that brought them (empty: none).
+// that brought them (empty: none). Not file-local: PowerSyncService's
+// EntityFetch holds one.
+namespace PullRefetch {
 struct Refetch {
     QString cursor;
     QStringList ids;
 };
+} // namespace PullRefetch
+using PullRefetch::Refetch;
+
+namespace {
 
 std::optional<Refetch> readRefetch(QSettings* prefs, const QString& key)
 {
@@ -229,7 +237,7 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
     m_pullError.clear();
 
     // After every wait: nothing more is done for a session that has ended.
-    auto gone = [&] { return !ticket.ownerAlive() || !pullIsCurrent(ticket); };
+    const std::function<bool()> gone = [&] { return !ticket.ownerAlive() || !pullIsCurrent(ticket); };
     AppDatabase* db = m_db;
     // The requests of the eight entities and of the customer list leave one
     // after the other, each as soon as the answer before it has arrived; the
@@ -241,13 +249,14 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
     auto chain = std::make_shared<FetchChain>();
     chain->steps.resize(entities.size() + 1);
     // However this run ends, requests not yet answered send no more.
-    auto stopChain = qScopeGuard([chain] {
+    auto stopChain = qScopeGuard(std::function<void()>([chain] {
         chain->stopped = true;
         chain->steps.clear();
-    });
+    }));
     // The next answer of the chain (nullopt: the chain stopped for a session
     // that has ended).
-    auto nextFetch = [chain](size_t k) -> std::optional<QCoro::Task<EntityFetch>> {
+    using NextFetch = std::optional<QCoro::Task<EntityFetch>>;
+    const std::function<NextFetch(size_t)> nextFetch = [chain](size_t k) -> NextFetch {
         if (k >= chain->steps.size() || !chain->steps[k])
             return std::nullopt;
         std::optional<QCoro::Task<EntityFetch>> task = std::move(chain->steps[k]);
@@ -509,7 +518,7 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
 QCoro::Task<void> PowerSyncService::applyEntity(const PullEntity& entity, PullTicket ticket, EntityFetch fetched)
 {
     const PullEntity* e = &entity;
-    auto gone = [&] { return !ticket.ownerAlive() || !pullIsCurrent(ticket); };
+    const std::function<bool()> gone = [&] { return !ticket.ownerAlive() || !pullIsCurrent(ticket); };
     try {
         if (fetched.dropped || gone())
             co_return;

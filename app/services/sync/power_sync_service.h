@@ -83,8 +83,10 @@ public:
     // waits: the backend is back, and the rows need not wait out the delay.
     Q_INVOKABLE void pushNow();
 
-    // Sends the rows of the session signed in (and the rows written before
-    // rows had owners); the rows of other sessions are held (heldQueueRows).
+    // The push (app/services/sync/power_sync_push.cpp; its routes in
+    // push_routes.cpp). Sends the rows of the session signed in (and the
+    // rows written before rows had owners); the rows of other sessions are
+    // held (heldQueueRows).
     // True when there was nothing to push, everything of this session was
     // pushed, or no one is signed in; false when a row failed. syncFailures then holds the
     // failures of the run this result comes from: a run replaces the list

@@ -63,6 +63,15 @@ void AppDatabase::workerLoop()
     }
 }
 
+QCoro::Task<void> AppDatabase::awaitJob(std::function<void(DatabaseExecutor&)> fn)
+{
+    WorkerCall<bool> call{this, [fn = std::move(fn)](DatabaseExecutor& ex) {
+                              fn(ex);
+                              return true;
+                          }};
+    co_await call;
+}
+
 void AppDatabase::reportChanges(DatabaseExecutor& ex)
 {
     const QSet<QString> changed = ex.takeCommittedChanges();

@@ -97,22 +97,17 @@ public:
     static constexpr int schemaVersion = DatabaseExecutor::schemaVersion;
 
     // Runs fn(executor) on the worker and returns its result to the awaiting
-    // coroutine on the UI thread; an exception of fn is rethrown there.
+    // coroutine on the UI thread; an exception of fn is rethrown there. The
+    // job is posted before this returns.
     template <class Fn> auto run(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, DatabaseExecutor&>>
     {
         using R = std::invoke_result_t<Fn, DatabaseExecutor&>;
-        // The awaitables are named locals: GCC 12 destroys an aggregate (or
-        // a lambda) made inside a co_await expression twice.
-        if constexpr (std::is_void_v<R>) {
-            WorkerCall<bool> call{this, [fn = std::move(fn)](DatabaseExecutor& ex) mutable {
-                                      fn(ex);
-                                      return true;
-                                  }};
-            co_await call;
-        } else {
-            WorkerCall<R> call{this, std::move(fn)};
-            co_return co_await call;
-        }
+        // Not a coroutine itself: the coroutine that waits holds the job as a
+        // std::function, never as the caller's lambda type.
+        if constexpr (std::is_void_v<R>)
+            return awaitJob(std::function<void(DatabaseExecutor&)>(std::move(fn)));
+        else
+            return awaitJob<R>(std::function<R(DatabaseExecutor&)>(std::move(fn)));
     }
 
     // A transaction: every statement fn runs on the executor takes effect
@@ -222,6 +217,15 @@ private:
             return std::move(*result);
         }
     };
+
+    // The awaitables are named locals: GCC 12 destroys temporaries of a
+    // co_await expression twice.
+    template <class R> QCoro::Task<R> awaitJob(std::function<R(DatabaseExecutor&)> fn)
+    {
+        WorkerCall<R> call{this, std::move(fn)};
+        co_return co_await call;
+    }
+    QCoro::Task<void> awaitJob(std::function<void(DatabaseExecutor&)> fn);
 
     void reportChanges(DatabaseExecutor& ex);
     void resumeOnUiThread(std::coroutine_handle<> h);

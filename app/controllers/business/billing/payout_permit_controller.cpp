@@ -76,7 +76,7 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
     if (!guard)
         co_return;
     // The code is read at the top level of the answer, never inside "data".
-    const auto codeOf = [](const ResultMap& answer) {
+    const std::function<QString(const ResultMap&)> codeOf = [](const ResultMap& answer) {
         const auto code = answer.is_object() ? answer.find("code") : answer.end();
         return code != answer.end() ? GeoPickerItems::idText(*code) : QString();
     };

@@ -159,8 +159,7 @@ QCoro::Task<void> InventoryController::readFirstPage(TaskGuard guard)
     const ListingsTable listings = db->listings();
     Query query = LocalQueries::activeListings(listings, m_businessId);
     query.limit = kFirstPageSize;
-    auto fetch = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
-    auto read = db->run(std::move(fetch));
+    auto read = db->run([listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); });
     auto page = co_await std::move(read);
     // Only while the whole list has not arrived.
     if (!guard || m_listingsLoaded || page.rows.isEmpty())
@@ -369,8 +368,7 @@ QCoro::Task<void> InventoryController::fetchListings()
     AppDatabase* db = m_database.data();
     const ListingsTable listings = db->listings();
     const Query query = LocalQueries::activeListings(listings, guard.session().businessId);
-    auto read = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
-    auto select = db->run(std::move(read));
+    auto select = db->run([listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); });
     auto snapshot = co_await std::move(select);
     if (guard)
         applyListings(std::move(snapshot));
@@ -504,7 +502,7 @@ QCoro::Task<void> InventoryController::recalculateStock()
     if (!guard)
         co_return;
     int status = 0;
-    const auto recalculated = [&status](const ApiResponse& answer) {
+    const std::function<bool(const ApiResponse&)> recalculated = [&status](const ApiResponse& answer) {
         status = answer.statusCode;
         return InventoryAnswers::recalculated(answer);
     };

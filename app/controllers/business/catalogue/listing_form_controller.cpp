@@ -787,7 +787,7 @@ QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QStri
     TaskGuard guard = m_tasks.start(m_adjusting);
     if (!guard)
         co_return false;
-    const auto failed = [this](const QString& text) { ToastHelper::showError(text); };
+    const std::function<void(const QString&)> failed = [this](const QString& text) { ToastHelper::showError(text); };
     if (!m_inventory || !m_inventory->database()) {
         failed(u"Failed to adjust stock: The catalogue is no longer open."_s);
         co_return false;

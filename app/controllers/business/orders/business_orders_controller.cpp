@@ -223,12 +223,12 @@ QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, QS
     m_updating.insert(subOrderId);
     emit updatingChanged();
     // The card's mark goes on every way out while the page is there.
-    const auto unmark = qScopeGuard([this, &guard, subOrderId] {
+    const auto unmark = qScopeGuard(std::function<void()>([this, &guard, subOrderId] {
         if (!guard.ownerAlive())
             return;
         m_updating.remove(subOrderId);
         emit updatingChanged();
-    });
+    }));
     auto request = call();
     auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
     const ActionOutcome outcome = co_await std::move(outcomeTask);

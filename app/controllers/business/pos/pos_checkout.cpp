@@ -52,7 +52,7 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
     if (!guard)
         co_return false;
     const QString businessId = guard.session().businessId;
-    const auto finish = [this, &guard](bool result) {
+    const std::function<bool(bool)> finish = [this, &guard](bool result) {
         const bool owner = guard.ownerAlive();
         const bool current = guard.sameSession();
         guard.release();

@@ -131,7 +131,7 @@ QCoro::Task<bool> QuotesController::answerQuote(Action action, QString quoteId, 
         co_return false;
     m_busy.insert(quoteId);
     emit submittingChanged();
-    const auto finish = [this, &guard, quoteId](bool result) {
+    const std::function<bool(bool)> finish = [this, &guard, quoteId](bool result) {
         if (guard.ownerAlive()) {
             m_busy.remove(quoteId);
             emit submittingChanged();

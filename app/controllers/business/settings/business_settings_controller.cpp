@@ -72,12 +72,21 @@ BusinessSettingsCompanion settingsRow(const QString& businessId, const Json& bod
     return row;
 }
 
+} // namespace
+
+// Named, not file-local: a coroutine's frame holds one.
+namespace SettingsSave {
 // What a save did to the waiting changes of its settings.
 struct Supersession {
     // The waiting rows it replaced: queue id and the user who made each.
     QList<QPair<qint64, QString>> replaced;
     qint64 queuedId = 0;   // its own queue row, when it replaced any
 };
+} // namespace SettingsSave
+
+namespace {
+
+using SettingsSave::Supersession;
 
 // A save carries the whole record. When changes of these settings still
 // wait in the queue (of any member), they are replaced: removed, with the
@@ -589,7 +598,7 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
 {
     if (!m_settingsLoaded || m_isSaving)
         co_return false;
-    const auto refuse = [this](const QString& message) {
+    const std::function<void(const QString&)> refuse = [this](const QString& message) {
         ToastHelper::show(MessageKind::Error, u"Validation Error"_s, message, kMessageAtTop);
     };
     const QString name = m_name->text().trimmed();
@@ -626,7 +635,7 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
     }
     // Amounts: an empty field is 0; a typed amount that cannot be read, or
     // a negative one, is refused rather than stored as 0.
-    const auto amount = [](const QString& text) -> std::optional<double> {
+    const std::function<std::optional<double>(const QString&)> amount = [](const QString& text) -> std::optional<double> {
         if (text.trimmed().isEmpty())
             return 0.0;
         const auto value = parseNumber(text);
@@ -798,7 +807,7 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
 {
     TaskGuard guard = m_tasks.start();
     // Its messages: a plain bar at the top, titled "Error".
-    const auto notice = [](bool, const QString& message) {
+    const std::function<void(bool, const QString&)> notice = [](bool, const QString& message) {
         ToastHelper::show(MessageKind::Plain, u"Error"_s, message, kMessageAtTop);
     };
     const QString failed = u"An error occurred while initiating KYC"_s;
@@ -856,7 +865,7 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
     TaskGuard guard = m_tasks.latest(m_syncRuns, m_syncing);
     // The outcome belongs to the session it started in: after a sign-out or
     // a business switch nothing of it is shown.
-    const auto gone = [&] {
+    const std::function<bool()> gone = [&] {
         if (guard)
             return false;
         if (guard.ownerAlive() && !guard.sameSession())
