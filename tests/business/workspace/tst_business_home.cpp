@@ -1291,7 +1291,8 @@ private slots:
         QTest::newRow("CASHIER") << "CASHIER" << QStringList{"Open POS", "Orders", "View Quotes"};
         QTest::newRow("INVENTORY_MANAGER")
             << "INVENTORY_MANAGER" << QStringList{"Open POS", "Add Listing", "Orders", "View Quotes", "Restock"};
-        QTest::newRow("SALES_REP") << "SALES_REP" << QStringList{};
+        QTest::newRow("SALES_REP") << "SALES_REP"
+                                   << QStringList{"Affiliate Listings", "Revenue & Commissions", "Sales History"};
     }
     void everyControlLeadsSomewhere()
     {
