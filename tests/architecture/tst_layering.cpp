@@ -329,7 +329,8 @@ QStringList layerTableFaults(const QString& rootPath, bool layersMustExist)
     return faults;
 }
 
-// A small tree: one header in each place the tables below include.
+// A small tree: one header in each place the tables below include, three
+// of them declaring controller classes.
 void writeFixtureTree(const QDir& root)
 {
     for (const char* existing :
@@ -340,6 +341,10 @@ void writeFixtureTree(const QDir& root)
           "controllers/business/workspace/home.h", "controllers/business/pos/cart.h",
           "controllers/business/billing/wallet.h", "controllers/business/billing/sheets/bank.h"})
         writeFile(root, QString::fromLatin1(existing), "#pragma once\n");
+    // Controller classes: two features' and a shared one.
+    writeFile(root, u"controllers/business/workspace/home.h"_s, "#pragma once\nclass HomeController : public Controller {\n};\n");
+    writeFile(root, u"controllers/business/pos/cart.h"_s, "class CartController final : public QObject\n{\n};\n");
+    writeFile(root, u"controllers/common/web.h"_s, "class WebController : public QObject {};\n");
 }
 
 QString appSourceDir()
@@ -352,13 +357,35 @@ QString appSourceDir()
 
 class TestLayering : public QObject {
     Q_OBJECT
-private slots:
-    // The layers, on a small tree: which includes the checker reports.
-    void layers_data()
+
+    // The columns of a planted case: the file planted in the small tree,
+    // its text and what the check reports.
+    static void addPlantedColumns()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("expected");
+    }
+    // Plants the row's file in the small tree and compares what `check`
+    // reports of the tree.
+    static void comparePlanted(QStringList (*check)(const QString&))
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        writeFixtureTree(root);
+        writeFile(root, file, text);
+        QCOMPARE(check(dir.path()), expected);
+    }
+
+private slots:
+    // The layers, on a small tree: which includes the checker reports.
+    void layers_data()
+    {
+        addPlantedColumns();
         const QStringList none;
         QTest::newRow("service includes a controller")
             << "services/a.cpp" << QByteArray("#include \"controllers/c.h\"\n")
@@ -408,26 +435,13 @@ private slots:
         QTest::newRow("a name outside app") << "core/x.cpp" << QByteArray("#include \"controllers/missing.h\"\n#include <QObject>\n") << none;
         QTest::newRow("commented out") << "core/x.cpp" << QByteArray("// #include \"my_app.h\"\n") << none;
     }
-    void layers()
-    {
-        QFETCH(QString, file);
-        QFETCH(QByteArray, text);
-        QFETCH(QStringList, expected);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QDir root(dir.path());
-        writeFixtureTree(root);
-        writeFile(root, file, text);
-        QCOMPARE(badIncludeLines(dir.path()), expected);
-    }
+    void layers() { comparePlanted(badIncludeLines); }
 
     // The controllers' feature folders, on the same small tree: a controller
     // reaches only its own feature and the shared pieces below it.
     void controllerFeatures_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QStringList>("expected");
+        addPlantedColumns();
         const QStringList none;
         QTest::newRow("business feature includes a marketplace controller")
             << "controllers/business/billing/c.cpp" << QByteArray("#include \"controllers/marketplace/answers.h\"\n")
@@ -474,9 +488,7 @@ private slots:
     // each way is reported; typed values and a feature's own names are not.
     void lookupsByName_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QStringList>("expected");
+        addPlantedColumns();
         const QStringList none;
         QTest::newRow("registry look-up by a name")
             << "controllers/business/sales/s.cpp"
@@ -530,21 +542,7 @@ private slots:
                           "debugLog(u\"HomeController said no\"_s);\n")
             << none;
     }
-    void lookupsByName()
-    {
-        QFETCH(QString, file);
-        QFETCH(QByteArray, text);
-        QFETCH(QStringList, expected);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QDir root(dir.path());
-        writeFixtureTree(root);
-        writeFile(root, u"controllers/business/workspace/home.h"_s, "#pragma once\nclass HomeController : public Controller {\n};\n");
-        writeFile(root, u"controllers/business/pos/cart.h"_s, "class CartController final : public QObject\n{\n};\n");
-        writeFile(root, u"controllers/common/web.h"_s, "class WebController : public QObject {};\n");
-        writeFile(root, file, text);
-        QCOMPARE(namedLookups(dir.path()), expected);
-    }
+    void lookupsByName() { comparePlanted(namedLookups); }
 
     // The application's controllers reach no other feature by a name.
     void noLookupsByName()
