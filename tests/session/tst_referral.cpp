@@ -356,8 +356,8 @@ private slots:
             "DeferredAttributionService: Successfully recovered referral attribution: r1 for business: b1")));
     }
 
-    // A route missing from the table: opening it logs one line and changes
-    // nothing.
+    // The listing page is not built yet: its route is missing from the
+    // table, and opening it logs one line and changes nothing.
     void missingListingRouteLogsOneLine()
     {
         Navigator::instance()->setRoutes({});
