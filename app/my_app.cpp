@@ -188,14 +188,11 @@ public:
     }
 };
 
-// "Pages" in QML: which destinations exist, so that a control leading to a
-// page not built yet is hidden instead of doing nothing.
+// "Pages" in QML: the pages opened by their name (see MyApp::pageTable).
 class PagesObject : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    Q_INVOKABLE bool hasRoute(const QString& route) const { return Navigator::instance()->hasRoute(route); }
-    Q_INVOKABLE bool hasPage(const QString& name) const { return !MyApp::pageOf(name).isEmpty(); }
     Q_INVOKABLE QUrl page(const QString& name) const { return MyApp::pageOf(name); }
     // Pushes the page of `name` (nothing when it does not exist).
     Q_INVOKABLE void openPage(const QString& name, const QVariantMap& properties = {}) const
@@ -241,8 +238,8 @@ void registerSingleton(const char* name, T* instance)
 QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
 {
     const auto page = [](const char* path) { return QUrl(u"qrc:/"_s + QLatin1String(path)); };
-    // One line per route whose page exists. Routes not listed here log one
-    // line when opened and do nothing.
+    // One line per route. A route not listed here logs one line when opened
+    // and does nothing.
     return {
         {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
@@ -279,9 +276,9 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
 
 QHash<QString, QUrl> MyApp::pageTable()
 {
-    // One line per page that exists: "ChatListActivity" (the Inbox tab),
-    // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets) and
-    // "CustomerQuotesView" (Quotes) are shown once they are listed here.
+    // One line per page: "ChatListActivity" (the Inbox tab),
+    // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets),
+    // "CustomerQuotesView" (Quotes) and the restock pages.
     return {
         {u"CustomerOrdersView"_s, QUrl(u"qrc:/activities/orders/CustomerOrdersView.qml"_s)},
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/business/suppliers/RestockFormView.qml"_s)},

@@ -28,10 +28,8 @@ public:
     // Tests: routes of their own pages, added to the table by run().
     static void setTestRoutes(QHash<QString, Navigator::RouteSpec> routes);
     // Pages opened by their name rather than by a route (the marketplace
-    // home's account tabs, the customer's quotes): one line per page that
-    // exists. A control leading to a page or route that does not exist yet
-    // is hidden (QML asks `Pages.hasPage(name)` / `Pages.hasRoute(route)`),
-    // so building the page is all it takes to show it.
+    // home's account tabs, the customer's quotes, the restock pages): one
+    // line per page.
     static QHash<QString, QUrl> pageTable();
     // The page of `name` (test pages first), or an empty URL.
     static QUrl pageOf(const QString& name);

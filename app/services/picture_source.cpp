@@ -28,12 +28,6 @@ QSet<QString>& refusedSet()
     return set;
 }
 
-QStringList& testFolders()
-{
-    static QStringList folders;
-    return folders;
-}
-
 bool inside(const QString& canonicalFile, const QString& folder)
 {
     const QString root = QFileInfo(folder).canonicalFilePath();
@@ -58,12 +52,8 @@ bool isOwnLocalFile(const QUrl& url)
     const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
         return false;
-    if (inside(canonical, MediaUploadMap::mediaFolder())
-        || inside(canonical, QStandardPaths::writableLocation(QStandardPaths::CacheLocation)))
-        return true;
-    QMutexLocker lock(&refusedMutex());
-    return std::any_of(testFolders().cbegin(), testFolders().cend(),
-                       [&canonical](const QString& folder) { return inside(canonical, folder); });
+    return inside(canonical, MediaUploadMap::mediaFolder())
+           || inside(canonical, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
 }
 
 class Interceptor : public QQmlAbstractUrlInterceptor {
@@ -114,13 +104,6 @@ void install(QQmlEngine* engine)
     static Interceptor interceptor;
     if (!engine->urlInterceptors().contains(&interceptor))
         engine->addUrlInterceptor(&interceptor);
-}
-
-void allowFolderForTests(const QString& folder)
-{
-    QMutexLocker lock(&refusedMutex());
-    if (!testFolders().contains(folder))
-        testFolders().append(folder);
 }
 
 QSet<QString> refused()

@@ -26,10 +26,6 @@ bool mayLoad(const QUrl& url);
 // Puts the check on `engine` (once per engine).
 void install(QQmlEngine* engine);
 
-// Tests: files inside `folder` load too (the stand-in pages and pictures a
-// test writes into a temporary folder of its own).
-void allowFolderForTests(const QString& folder);
-
 // Addresses the check refused in this process, each logged once.
 QSet<QString> refused();
 void clearRefused();

@@ -23,6 +23,14 @@
 // first, then from app/ ("controllers/…"); one that names no file of app/
 // (Qt, the standard library, the JSON library, generated files) is not ours
 // to check.
+//
+// Nor does a controller reach another feature by a name the compiler does
+// not see: no look-up in the service registry by a class's name
+// (findByName, putByName), no property read or written by its name, no
+// signal or slot connected by its name (SIGNAL, SLOT), no text naming a
+// controller class of a feature it may not include. What one feature reads
+// of another is a typed value in the shared folders (BusinessHomeValues,
+// BusinessSettingsValues), which the compiler checks.
 
 #include <QDir>
 #include <QDirIterator>
@@ -197,6 +205,97 @@ QList<Found> badIncludes(const QString& rootPath)
     return found;
 }
 
+// The controller classes of each feature folder (the shared folders'
+// classes are everyone's): class name -> feature.
+QHash<QString, QString> featureClasses(const QString& rootPath)
+{
+    static const QRegularExpression declared(uR"(^\s*class\s+(?:\w+_EXPORT\s+)?(\w+)\s*(?:final\s*)?[:{])"_s);
+    const QDir root(rootPath);
+    QHash<QString, QString> classes;
+    for (const QString& file : sourcesUnder(rootPath)) {
+        const std::optional<QString> feature = controllerFeature(file);
+        if (!feature || *feature == u"controllers/common"_s || *feature == u"controllers/business/common"_s
+            || !file.endsWith(u".h"_s))
+            continue;
+        QFile f(root.filePath(file));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        while (!f.atEnd()) {
+            const auto match = declared.match(QString::fromUtf8(f.readLine()));
+            if (match.hasMatch())
+                classes.insert(match.captured(1), *feature);
+        }
+    }
+    return classes;
+}
+
+// The line without a comment that ends it (a "//" outside a text).
+QString withoutComment(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(u"//"_s) || trimmed.startsWith(u"/*"_s) || trimmed.startsWith(u'*'))
+        return {};
+    bool inText = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == u'\\') {
+            ++i;
+            continue;
+        }
+        if (c == u'"')
+            inText = !inText;
+        else if (!inText && c == u'/' && i + 1 < line.size() && line.at(i + 1) == u'/')
+            return line.left(i);
+    }
+    return line;
+}
+
+// Each place a controller reaches something by its name.
+QStringList namedLookups(const QString& rootPath)
+{
+    struct Rule {
+        QRegularExpression pattern;
+        const char* what;
+    };
+    static const Rule rules[] = {
+        {QRegularExpression(uR"(\b(?:findByName|putByName)\s*\()"_s), "looks a service up by its name"},
+        {QRegularExpression(uR"(\b(?:SIGNAL|SLOT)\s*\()"_s), "connects by a signal's or slot's name"},
+        {QRegularExpression(
+             uR"(\b(?:property|setProperty|indexOfProperty|indexOfSignal|indexOfSlot|indexOfMethod)\s*\(\s*(?:u8|u|L)?(?:"|k[A-Z]))"_s),
+         "reads a property or signal by its name"},
+    };
+    static const QRegularExpression text(uR"re("((?:[^"\\]|\\.)*)")re"_s);
+    const QDir root(rootPath);
+    const QHash<QString, QString> classes = featureClasses(rootPath);
+    QStringList found;
+    for (const QString& file : sourcesUnder(rootPath)) {
+        const std::optional<QString> feature = controllerFeature(file);
+        if (!feature)
+            continue;
+        QFile f(root.filePath(file));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            found << file + u": cannot be read"_s;
+            continue;
+        }
+        int lineNumber = 0;
+        while (!f.atEnd()) {
+            const QString line = withoutComment(QString::fromUtf8(f.readLine()));
+            ++lineNumber;
+            const QString place = u"%1:%2: "_s.arg(file).arg(lineNumber);
+            for (const Rule& rule : rules)
+                if (rule.pattern.match(line).hasMatch())
+                    found << place + QLatin1String(rule.what);
+            for (auto it = text.globalMatch(line); it.hasNext();) {
+                const QString named = it.next().captured(1);
+                const auto owner = classes.constFind(named);
+                if (owner != classes.constEnd() && !featureMayInclude(*feature, *owner))
+                    found << place + u"names %1 of %2"_s.arg(named, *owner);
+            }
+        }
+    }
+    return found;
+}
+
 QStringList badIncludeLines(const QString& rootPath)
 {
     QStringList lines;
@@ -230,7 +329,8 @@ QStringList layerTableFaults(const QString& rootPath, bool layersMustExist)
     return faults;
 }
 
-// A small tree: one header in each place the tables below include.
+// A small tree: one header in each place the tables below include, three
+// of them declaring controller classes.
 void writeFixtureTree(const QDir& root)
 {
     for (const char* existing :
@@ -241,6 +341,10 @@ void writeFixtureTree(const QDir& root)
           "controllers/business/workspace/home.h", "controllers/business/pos/cart.h",
           "controllers/business/billing/wallet.h", "controllers/business/billing/sheets/bank.h"})
         writeFile(root, QString::fromLatin1(existing), "#pragma once\n");
+    // Controller classes: two features' and a shared one.
+    writeFile(root, u"controllers/business/workspace/home.h"_s, "#pragma once\nclass HomeController : public Controller {\n};\n");
+    writeFile(root, u"controllers/business/pos/cart.h"_s, "class CartController final : public QObject\n{\n};\n");
+    writeFile(root, u"controllers/common/web.h"_s, "class WebController : public QObject {};\n");
 }
 
 QString appSourceDir()
@@ -253,13 +357,35 @@ QString appSourceDir()
 
 class TestLayering : public QObject {
     Q_OBJECT
-private slots:
-    // The layers, on a small tree: which includes the checker reports.
-    void layers_data()
+
+    // The columns of a planted case: the file planted in the small tree,
+    // its text and what the check reports.
+    static void addPlantedColumns()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("expected");
+    }
+    // Plants the row's file in the small tree and compares what `check`
+    // reports of the tree.
+    static void comparePlanted(QStringList (*check)(const QString&))
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        writeFixtureTree(root);
+        writeFile(root, file, text);
+        QCOMPARE(check(dir.path()), expected);
+    }
+
+private slots:
+    // The layers, on a small tree: which includes the checker reports.
+    void layers_data()
+    {
+        addPlantedColumns();
         const QStringList none;
         QTest::newRow("service includes a controller")
             << "services/a.cpp" << QByteArray("#include \"controllers/c.h\"\n")
@@ -309,26 +435,13 @@ private slots:
         QTest::newRow("a name outside app") << "core/x.cpp" << QByteArray("#include \"controllers/missing.h\"\n#include <QObject>\n") << none;
         QTest::newRow("commented out") << "core/x.cpp" << QByteArray("// #include \"my_app.h\"\n") << none;
     }
-    void layers()
-    {
-        QFETCH(QString, file);
-        QFETCH(QByteArray, text);
-        QFETCH(QStringList, expected);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QDir root(dir.path());
-        writeFixtureTree(root);
-        writeFile(root, file, text);
-        QCOMPARE(badIncludeLines(dir.path()), expected);
-    }
+    void layers() { comparePlanted(badIncludeLines); }
 
     // The controllers' feature folders, on the same small tree: a controller
     // reaches only its own feature and the shared pieces below it.
     void controllerFeatures_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QStringList>("expected");
+        addPlantedColumns();
         const QStringList none;
         QTest::newRow("business feature includes a marketplace controller")
             << "controllers/business/billing/c.cpp" << QByteArray("#include \"controllers/marketplace/answers.h\"\n")
@@ -370,6 +483,79 @@ private slots:
             << QByteArray("#include \"controllers/chat/chat.h\"\n#include \"controllers/common/web.h\"\n") << none;
     }
     void controllerFeatures() { layers(); }
+
+    // A controller reaching another feature by a name, on the small tree:
+    // each way is reported; typed values and a feature's own names are not.
+    void lookupsByName_data()
+    {
+        addPlantedColumns();
+        const QStringList none;
+        QTest::newRow("registry look-up by a name")
+            << "controllers/business/sales/s.cpp"
+            << QByteArray("QObject* home = ServiceRegistry::instance().findByName(u\"HomeController\"_s);\n")
+            << QStringList{u"controllers/business/sales/s.cpp:1: looks a service up by its name"_s,
+                           u"controllers/business/sales/s.cpp:1: names HomeController of controllers/business/workspace"_s};
+        QTest::newRow("the name in a constant, in a shared piece")
+            << "controllers/business/common/values.cpp"
+            << QByteArray("#include <QString>\nconstexpr const char* kController = \"HomeController\";\n"
+                          "QObject* o = registry.findByName(QString::fromLatin1(kController), {});\n")
+            << QStringList{u"controllers/business/common/values.cpp:2: names HomeController of controllers/business/workspace"_s,
+                           u"controllers/business/common/values.cpp:3: looks a service up by its name"_s};
+        QTest::newRow("made by its name")
+            << "controllers/chat/c.cpp" << QByteArray("auto* o = registry.putByName(name);\n")
+            << QStringList{u"controllers/chat/c.cpp:1: looks a service up by its name"_s};
+        QTest::newRow("property read by its name")
+            << "controllers/business/catalogue/c.cpp"
+            << QByteArray("const QString code = m_home->property(\"affiliateCode\").toString();\n")
+            << QStringList{u"controllers/business/catalogue/c.cpp:1: reads a property or signal by its name"_s};
+        QTest::newRow("property name in a constant, text in u\"\"")
+            << "controllers/business/common/c.cpp"
+            << QByteArray("const QVariant v = object->property(kSettingsProperty);\n"
+                          "object.setProperty(u\"x\", 1);\n")
+            << QStringList{u"controllers/business/common/c.cpp:1: reads a property or signal by its name"_s,
+                           u"controllers/business/common/c.cpp:2: reads a property or signal by its name"_s};
+        QTest::newRow("signal looked up by its name")
+            << "controllers/business/catalogue/c.cpp"
+            << QByteArray("if (home->metaObject()->indexOfSignal(\"dashboardChanged()\") >= 0) {}\n")
+            << QStringList{u"controllers/business/catalogue/c.cpp:1: reads a property or signal by its name"_s};
+        QTest::newRow("connected by names")
+            << "controllers/business/sales/s.cpp"
+            << QByteArray("connect(home,\n        SIGNAL(dashboardChanged()), this, SLOT(reload()));\n")
+            << QStringList{u"controllers/business/sales/s.cpp:2: connects by a signal's or slot's name"_s};
+        QTest::newRow("another feature's class named in a text")
+            << "controllers/marketplace/m.cpp" << QByteArray("startDetached(task(), u\"CartController\"_s);\n")
+            << QStringList{u"controllers/marketplace/m.cpp:1: names CartController of controllers/business/pos"_s};
+        QTest::newRow("typed values and connections")
+            << "controllers/business/sales/s.cpp"
+            << QByteArray("const auto* home = BusinessHomeValues::registered();\n"
+                          "connect(home, &BusinessHomeValues::affiliateCodeChanged, this, &S::reload);\n"
+                          "const QMetaProperty p = meta->property(index);\n")
+            << none;
+        QTest::newRow("own and shared classes named")
+            << "controllers/business/workspace/w.cpp"
+            << QByteArray("startDetached(fetch(), u\"HomeController\"_s);\nstartDetached(f(), u\"WebController\"_s);\n")
+            << none;
+        QTest::newRow("comments and a longer text")
+            << "controllers/business/sales/s.cpp"
+            << QByteArray("// SIGNAL(dashboardChanged()) and findByName( are gone\n"
+                          "const QString url = u\"https://x.test\"_s; // property(\"x\")\n"
+                          "debugLog(u\"HomeController said no\"_s);\n")
+            << none;
+    }
+    void lookupsByName() { comparePlanted(namedLookups); }
+
+    // The application's controllers reach no other feature by a name.
+    void noLookupsByName()
+    {
+        const QString app = appSourceDir();
+        QVERIFY2(QFileInfo(app + u"/my_app.h"_s).isFile(), qPrintable(app));
+        QVERIFY2(featureClasses(app).contains(u"BusinessHomeController"_s), "the controllers' classes were not found");
+        const QStringList faults = namedLookups(app);
+        for (const QString& line : faults)
+            qWarning().noquote() << "look-up by name:" << line;
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(u"%1 look-up(s) by name in the controllers, listed above"_s.arg(faults.size())));
+    }
 
     // The layers are the folders of app/: a folder that holds C++ and is no
     // layer (a new one, or one renamed) is reported.

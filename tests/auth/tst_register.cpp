@@ -11,6 +11,7 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "stand_in_pages.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
@@ -99,12 +100,9 @@ private slots:
         m_webPage = PageHarness::qmlPage(
             "import QtQuick\nRectangle { property string url; property string title; color: \"white\" }\n",
             QStringLiteral("Web.qml"));
-        RegisterController::setWebPageForTests(m_webPage);
         qputenv("VENDROVA_SITE_HOST", "site.example");
         InstallationSettings::reload();
     }
-
-    void cleanupTestCase() { RegisterController::setWebPageForTests({}); }
 
     void init()
     {
@@ -295,6 +293,7 @@ private slots:
         QFETCH(QString, title);
         auto h = openRegister();
         QVERIFY(h);
+        const StandInPages web(h->engine(), {{RegisterController::webPage(), m_webPage}});
         fill(*h, {"Ada", "L", "a@b.co", "1", "pw"});
         QSignalSpy pushes(Navigator::instance(), &Navigator::pushRequested);
         auto* legal = h->findItem(QStringLiteral("legalLinks"));
@@ -324,7 +323,7 @@ private slots:
             QTest::mouseClick(h->window(), Qt::LeftButton, {}, at);
         }
         QTRY_COMPARE(pushes.size(), 1);
-        QCOMPARE(pushes[0][1].toUrl(), m_webPage);
+        QCOMPARE(pushes[0][1].toUrl(), QUrl(QStringLiteral("qrc:/activities/marketplace/CustomWebviewActivity.qml")));
         QCOMPARE(pushes[0][2].toMap(), (QVariantMap{{"url", url}, {"title", title}}));
         QCOMPARE(Navigator::instance()->depth(), 4);
         QVERIFY(h->waitIdle());

@@ -808,10 +808,6 @@ private slots:
     // writes afterwards is stored for good.
     void failedCommitIsRolledBack()
     {
-        DatabaseExecutor::setBusyTimeoutForTests(200);
-        struct Restore {
-            ~Restore() { DatabaseExecutor::setBusyTimeoutForTests(std::nullopt); }
-        } restore;
         const OrdersTable& o = db().orders();
         QSet<QString> updates;
         connect(m_db.get(), &AppDatabase::tablesUpdated, this, [&](const QSet<QString>& t) { updates += t; });

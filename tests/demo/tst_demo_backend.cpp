@@ -343,7 +343,6 @@ private slots:
     {
         ServiceRegistry::instance().reset();
         Navigator::instance()->resetForTests();
-        BusinessHomeController::setTabPagesForTests({});
         PosScannerController::setReceiptPrinter(nullptr);
         SessionManager::clearSession();
         // Each test pulls into a new database: no cursor of an earlier one.
@@ -399,13 +398,6 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(int, memberships);
         QFETCH(QStringList, tabs);
-        // Every tab shows a page, so the role's whole list is there to see.
-        QHash<QString, QUrl> pages;
-        for (const auto& tab : BusinessHomeController::tabTable())
-            if (tab.key != QLatin1String("dashboard"))
-                pages.insert(tab.key, m_standPage);
-        BusinessHomeController::setTabPagesForTests(pages);
-
         auto h = PageHarness::open({1280, 800}, QStringLiteral("/login"));
         QVERIFY(h);
         QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), email));

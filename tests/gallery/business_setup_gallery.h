@@ -125,8 +125,8 @@ QCoro::Task<void> openNoPrinterDialog()
 // picture by poppler's pdftoppm, shown on the theme's page.
 QString receiptPicturePath()
 {
-    static QTemporaryDir* dir = new QTemporaryDir();
-    PictureSource::allowFolderForTests(dir->path());   // shown by the gallery's page
+    // Shown by the gallery's page.
+    static QTemporaryDir* dir = new QTemporaryDir(programCacheTemplate());
     return dir->filePath(QStringLiteral("receipt-1.png"));
 }
 QCoro::Task<void> renderReceiptPicture()

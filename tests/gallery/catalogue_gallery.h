@@ -605,8 +605,8 @@ std::function<QCoro::Task<void>()> wholesaleSheet(std::function<void()> over = {
 // priced catalogue and pictured by pdftoppm on the theme's page.
 QString priceListPicturePath()
 {
-    static QTemporaryDir* dir = new QTemporaryDir();
-    PictureSource::allowFolderForTests(dir->path());   // shown by the gallery's page
+    // Shown by the gallery's page.
+    static QTemporaryDir* dir = new QTemporaryDir(programCacheTemplate());
     return dir->filePath(QStringLiteral("pricelist-1.png"));
 }
 QCoro::Task<void> renderPriceListPicture()

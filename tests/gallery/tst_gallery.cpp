@@ -35,7 +35,7 @@
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/common/dispute_evidence_controller.h"
 #include "services/media_upload_map.h"
-#include "services/picture_source.h"
+#include "program_folder.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
 #include "constants/app_theme.h"

@@ -13,7 +13,7 @@
 #include "core/toast_helper.h"
 #include "my_app.h"
 #include "page_harness.h"
-#include "services/picture_source.h"
+#include "program_folder.h"
 #include "test_env.h"
 
 #include <qcoro/qcorotask.h>
@@ -65,14 +65,13 @@ void collect(QCoro::Task<T> task, std::shared_ptr<Awaited<T>> out)
 
 class TestNavigation : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{programCacheTemplate()};   // the pages and the dialog below
     QUrl m_pageA, m_pageB, m_dialog;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        PictureSource::allowFolderForTests(m_dir.path());   // the pages and the dialog below
         // A page that registers its controller while it builds, as screens do.
         const QByteArray page = "import QtQuick\nimport Vendrova 1.0\n"
                                 "Item { objectName: \"%1\"; property var controller: Services.put(\"TestController\") }\n";

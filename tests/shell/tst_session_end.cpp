@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "await_task.h"
-#include "services/picture_source.h"
+#include "program_folder.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "core/clock.h"
@@ -24,12 +24,11 @@ using namespace std::chrono_literals;
 
 class TestSessionEnd : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{programCacheTemplate()};   // the test's pages
     std::unique_ptr<FakeBackend> m_backend;
 
     QUrl page(const QString& name)
     {
-        PictureSource::allowFolderForTests(m_dir.path());   // the test's pages
         QFile f(m_dir.filePath(name + QStringLiteral(".qml")));
         if (!f.exists()) {
             f.open(QIODevice::WriteOnly);

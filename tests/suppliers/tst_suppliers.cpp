@@ -14,6 +14,7 @@
 #include "controllers/business/common/business_currency.h"
 #include "controllers/business/settings/business_settings_controller.h"
 #include "controllers/business/suppliers/restock_form_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/business/suppliers/restock_history_controller.h"
 #include "controllers/business/suppliers/restock_rules.h"
 #include "controllers/business/suppliers/suppliers_controller.h"
@@ -32,16 +33,6 @@ Json parse(const QString& text)
     return Json::parse(text.toStdString());
 }
 
-// The settings controller as the currency accessor reads it.
-class CurrencyStandIn : public Controller {
-    Q_OBJECT
-    Q_PROPERTY(QString defaultCurrency READ defaultCurrency NOTIFY defaultCurrencyChanged)
-public:
-    using Controller::Controller;
-    QString defaultCurrency() const { return QStringLiteral("NGN"); }
-signals:
-    void defaultCurrencyChanged();
-};
 } // namespace
 
 class TestSuppliers : public QObject {
@@ -53,11 +44,14 @@ class TestSuppliers : public QObject {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SessionManager::setAuth(makeJwt({{"sub", user}, {"exp", double(now + 3600)}, {"business_id", business}}));
     }
+    // The business home of a business whose figures name the naira.
     void useNaira()
     {
-        registerControllerFactory<CurrencyStandIn>(QString::fromLatin1(BusinessCurrency::kSettingsController));
-        ServiceRegistry::instance().put(new CurrencyStandIn());
-        QCOMPARE(BusinessCurrency::current(), QStringLiteral("NGN"));
+        f.backend->on("GET", "/api/business-orders/dashboard-stats", 200,
+                      R"({"status":"success","data":{"business_currency":"NGN"}})");
+        f.backend->on("GET", "/api/business/memberships", 200, "[]");
+        ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_COMPARE_WITH_TIMEOUT(BusinessCurrency::current(), QStringLiteral("NGN"), 10000);
     }
     LocalListing insertListing(const QString& id, const QString& name, std::optional<double> cost, qint64 bought = 10,
                                const QString& business = kBusiness)

@@ -10,7 +10,7 @@
 #include "my_app.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
-#include "services/picture_source.h"
+#include "program_folder.h"
 #include "services/platform/platform_channels.h"
 
 #include <QFile>
@@ -356,9 +356,8 @@ bool PageHarness::startSession()
 
 QUrl PageHarness::qmlPage(const QByteArray& qml, const QString& fileName)
 {
-    static QTemporaryDir dir;
-    // Pages of a test, loaded from its own folder.
-    PictureSource::allowFolderForTests(dir.path());
+    // Pages of a test, loaded from its own folder in the program's.
+    static QTemporaryDir dir(programCacheTemplate());
     QFile page(dir.filePath(fileName));
     if (!page.open(QIODevice::WriteOnly) || page.write(qml) != qml.size())
         qWarning("cannot write %s", qPrintable(page.fileName()));

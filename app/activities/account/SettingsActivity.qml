@@ -201,14 +201,13 @@ Item {
             SectionCard {
                 SettingsRow {
                     objectName: "editProfileRow"
-                    visible: Pages.hasRoute("/profile")
                     title: "Edit Profile Details"
                     subtitle: "Manage your name, phone, and contact details"
                     glyph: "person"
                     tint: "#2F65F6"
                     onClicked: page.controller.openProfile()
                 }
-                RowDivider { visible: Pages.hasRoute("/profile") }
+                RowDivider {}
                 SettingsRow {
                     objectName: "changePasswordRow"
                     title: "Change Password"

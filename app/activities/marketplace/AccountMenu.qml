@@ -123,7 +123,7 @@ AppPopup {
         }
         Entry { visible: !root.business; value: "location"; label: "Location: " + root.locationText; trailingIcon: "location_on" }
         Divider { visible: !root.business }
-        Entry { visible: !root.business && Pages.hasRoute("/chat-list"); value: "messages"; label: "Messages"; trailingIcon: "chat_bubble_outline" }
+        Entry { visible: !root.business; value: "messages"; label: "Messages"; trailingIcon: "chat_bubble_outline" }
         Entry { visible: !root.business; value: "settings"; label: "Settings" }
         Entry { visible: !root.business; value: "logout"; label: "Logout"; tint: root.danger }
 

@@ -386,9 +386,6 @@ Item {
                         AppButton {
                             objectName: "messageButton"
                             text: "Message"
-                            // Shown once the chat page exists: before it, a
-                            // started chat could not be opened.
-                            visible: Pages.hasRoute("/chat-detail")
                             icon.source: ""
                             enabled: !(page.controller && page.controller.isStartingChat)
                             onClicked: page.controller.startMessage()

@@ -40,16 +40,14 @@ Item {
         }
     }
 
-    // The tabs whose pages exist ("page": the tab's page by name, see
-    // Pages); the others are hidden until their pages are built.
+    // The tabs ("page": the tab's page by name, see Pages).
     readonly property var tabs: [
         { "label": "Home", "icon": "home", "index": 0 },
         { "label": "Inbox", "icon": "chat_bubble", "index": 1, "page": "ChatListActivity" },
         { "label": "Orders", "icon": "receipt", "index": 2, "page": "CustomerOrdersView" },
         { "label": "Wallets", "icon": "account_balance_wallet", "index": 3, "page": "CustomerWalletView" }
-    ].filter(function(tab) { return scaffold.leadsSomewhere(tab) })
-    // Entries of the sidebar and the drawer, in order. An entry whose page
-    // or route does not exist yet is left out.
+    ]
+    // Entries of the sidebar and the drawer, in order.
     readonly property var entries: (signedIn
         ? tabs.concat([{ "divider": true },
                        // A tab of the sidebar and the drawer only (the bottom
@@ -67,19 +65,6 @@ Item {
            { "label": "Terms of Service", "icon": "description", "action": "terms" },
            { "label": "Sign In", "icon": "login", "action": "/login" },
            { "label": "Sign Up", "icon": "person_add", "action": "/register" }])
-        .filter(function(entry) { return scaffold.leadsSomewhere(entry) })
-
-    // Whether an entry's page or route exists (tab 0, dividers and the
-    // actions handled here always do).
-    function leadsSomewhere(entry) {
-        if (entry.divider || entry.index === 0)
-            return true
-        if (entry.page !== undefined)
-            return Pages.hasPage(entry.page)
-        if (entry.action !== undefined && entry.action.charAt(0) === "/")
-            return Pages.hasRoute(entry.action)
-        return true
-    }
 
     // Asks first while changes of the session wait to be sent.
     readonly property QtObject signOut: SignOutGuard {}

@@ -13,12 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QUrl& webPageOverride()
-{
-    static QUrl page;
-    return page;
-}
-
 int statusCode(const ResultMap& answer)
 {
     const auto it = answer.find("statusCode");
@@ -128,12 +122,6 @@ void RegisterController::backToLogin()
 
 QUrl RegisterController::webPage()
 {
-    if (!webPageOverride().isEmpty())
-        return webPageOverride();
     return QUrl(u"qrc:/activities/marketplace/CustomWebviewActivity.qml"_s);
 }
 
-void RegisterController::setWebPageForTests(const QUrl& page)
-{
-    webPageOverride() = page;
-}

@@ -56,8 +56,6 @@ public:
 
     // The embedded web page pushed by the legal links.
     static QUrl webPage();
-    // Tests: a stand-in page (an empty URL restores the real one).
-    static void setWebPageForTests(const QUrl& page);
 
 signals:
     void isLoadingChanged();

@@ -319,9 +319,7 @@ QCoro::Task<void> MarketplaceListingDetailController::runMessage(QString busines
         co_return;
     }
     const Json* answer = &outcome.answer;
-    // The conversation exists now; the chat page opens it once built.
-    if (!Navigator::instance()->hasRoute(u"/chat-detail"_s))
-        co_return;
+    // The conversation exists now: the chat page opens it.
     QString conversationId;
     const auto data = answer->find("data");
     if (data != answer->end() && data->is_object())

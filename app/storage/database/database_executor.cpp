@@ -62,15 +62,6 @@ void DatabaseExecutor::fail(int rc, const QString& sql) const
     throw SqliteException(code, QStringLiteral("SqliteException(%1): %2").arg(code).arg(message), sql);
 }
 
-namespace {
-std::atomic<int> g_busyTimeoutMs{DatabaseExecutor::defaultBusyTimeoutMs};
-} // namespace
-
-void DatabaseExecutor::setBusyTimeoutForTests(std::optional<int> ms)
-{
-    g_busyTimeoutMs = ms.value_or(defaultBusyTimeoutMs);
-}
-
 void DatabaseExecutor::ensureOpen()
 {
     if (m_db)
@@ -89,7 +80,7 @@ void DatabaseExecutor::applyBusyTimeout()
 {
     // Another connection to the file (a reader holding its lock, say) is
     // waited for a few seconds before a statement or commit gives up.
-    const int ms = g_busyTimeoutMs.load(std::memory_order_relaxed);
+    const int ms = defaultBusyTimeoutMs;
     if (m_db && ms != m_busyTimeoutMs) {
         sqlite3_busy_timeout(m_db, ms);
         m_busyTimeoutMs = ms;

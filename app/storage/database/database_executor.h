@@ -40,9 +40,6 @@ public:
     // How long a statement or a commit waits for another connection's lock
     // on the file before it fails.
     static constexpr int defaultBusyTimeoutMs = 5000;
-    // Tests: the wait of every connection from its next statement on
-    // (nothing: the default).
-    static void setBusyTimeoutForTests(std::optional<int> ms);
     // The tables in registration order (the order a new file creates them).
     static const std::vector<const TableBase*>& tables();
     // The indexes every file of this version gets beside its tables.

@@ -149,7 +149,6 @@ private slots:
         ServiceRegistry::instance().reset();   // deletes the database
         f.db = nullptr;
         f.tearDown();
-        WholesalePortalController::setPictureDeadlineForTests(std::nullopt);
     }
 
     // The chip and the action open the sheet; the portal's values fill it;
@@ -472,8 +471,8 @@ private slots:
     }
 
     // A host that sends a picture one byte at a time, never silent for long,
-    // holds it no longer than the whole deadline (short here): the price
-    // list is made without that picture, with the others.
+    // holds it no longer than the whole deadline (kPictureTimeoutMs): the
+    // price list is made without that picture, with the others.
     void tricklingPictureEndsAtItsDeadline()
     {
         QVERIFY2(pdf_reading::toolsPresent(), "poppler-utils and zbar-tools are missing: run scripts/setup");
@@ -490,16 +489,15 @@ private slots:
         const QString good = u"%1/pictures/1.png"_s.arg(origin);
         addListing(u"l-a"_s, u"b-1"_s, 150000, u"[\"%1\"]"_s.arg(good));
         addListing(u"l-b"_s, u"b-1"_s, 120000, u"[\"%1/odd/trickle.png\"]"_s.arg(origin));
-        // The good picture is kept beforehand (at the usual deadline), so
-        // that only the trickling one is fetched under the short one.
+        // The good picture is kept beforehand, so that only the trickling
+        // one is fetched.
         QVERIFY(pictureOnce(good, QString::number(kStamp.toMSecsSinceEpoch())).has_value());
         openLoaded();
-        WholesalePortalController::setPictureDeadlineForTests(std::chrono::milliseconds(300));
         f.backend->clearLog();
         QVERIFY(h->click(item(u"generatePdf"_s)));
         // Without a whole deadline this waits for the host's silence, which
         // never comes.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedTo), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedTo), 20000 + WholesalePortalController::kPictureTimeoutMs);
         QTRY_VERIFY(!portal()->isGeneratingPdf());
         QCOMPARE(f.backend->count(u"GET"_s, u"/odd/trickle.png"_s), 1);
         QCOMPARE(pdf_reading::imagesPerPage(savedTo), QList<int>{1});
@@ -586,7 +584,7 @@ private slots:
             f.backend->clearLog();
             savedTo = out.filePath(u"kept-%1-%2.pdf"_s.arg(round).arg(QDateTime::currentMSecsSinceEpoch()));
             QVERIFY(h->click(item(u"generatePdf"_s)));
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedTo), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedTo), 20000 + WholesalePortalController::kPictureTimeoutMs);
             QTRY_VERIFY(!portal()->isGeneratingPdf());
             made << savedTo;
             // The first round fetches all five; the second only the three

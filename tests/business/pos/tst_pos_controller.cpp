@@ -1184,10 +1184,6 @@ private slots:
     // next sale, and every write after it, reach the file for good.
     void saleBlockedByAnotherReader()
     {
-        DatabaseExecutor::setBusyTimeoutForTests(300);
-        struct Restore {
-            ~Restore() { DatabaseExecutor::setBusyTimeoutForTests(std::nullopt); }
-        } restore;
         f.insert(makeListing("L1", "Rice", 2000));
         PosScannerController* pos = posWithVat(0);   // the currency is known
         QVERIFY(pos);

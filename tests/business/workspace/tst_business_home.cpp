@@ -24,6 +24,10 @@
 #include "core/snackbar.h"
 #include "fake_backend.h"
 #include "controllers/business/common/business_currency.h"
+#include "controllers/business/common/business_home_values.h"
+#include "controllers/business/settings/business_settings_controller.h"
+#include "held_answers.h"
+#include "stand_in_pages.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "page_checks.h"
@@ -64,25 +68,6 @@ QString memberToken(const QString& role, const QString& business = QStringLitera
     return accessToken(claims);
 }
 
-// A stand-in for the business settings controller: only what the currency
-// accessor reads of it.
-class SettingsStandIn : public Controller {
-    Q_OBJECT
-    Q_PROPERTY(QString defaultCurrency READ defaultCurrency WRITE setDefaultCurrency NOTIFY defaultCurrencyChanged)
-public:
-    using Controller::Controller;
-    QString defaultCurrency() const { return m_currency; }
-    void setDefaultCurrency(const QString& c)
-    {
-        m_currency = c;
-        emit defaultCurrencyChanged();
-    }
-signals:
-    void defaultCurrencyChanged();
-
-private:
-    QString m_currency;
-};
 } // namespace
 
 class TestBusinessHome : public QObject {
@@ -101,14 +86,16 @@ class TestBusinessHome : public QObject {
         SessionManager::setRefreshToken(makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), 86400, {{"sub", "u-7"}}));
     }
 
-    // Every tab shows a page (real pages of most tabs come later).
-    void givePagesToEveryTab()
+    // The tabs' pages (but the dashboard) stood in for by one small page,
+    // for the tests that select tabs: the real ones need the whole
+    // workspace behind them.
+    std::unique_ptr<StandInPages> standInTabs(PageHarness& h)
     {
-        QHash<QString, QUrl> pages;
+        QList<QPair<QUrl, QUrl>> pages;
         for (const auto& tab : BusinessHomeController::tabTable())
             if (tab.key != QLatin1String("dashboard"))
-                pages.insert(tab.key, m_tabPage);
-        BusinessHomeController::setTabPagesForTests(pages);
+                pages.append({tab.page, m_tabPage});
+        return std::make_unique<StandInPages>(h.engine(), pages);
     }
 
     std::unique_ptr<PageHarness> openHome(QSize size = {1200, 800})
@@ -158,7 +145,6 @@ private slots:
     {
         useBackend(m_backend);
         PageHarness::resetApp();
-        BusinessHomeController::setTabPagesForTests({});
         m_backend.clearHandlers();
         m_backend.clearLog();
         SessionManager::clearSession();
@@ -206,39 +192,22 @@ private slots:
         signIn(memberToken(role));
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
-        // Only the tabs whose pages are built are shown: the dashboard, the
-        // inbox, the point of sale, the inventory (a sales rep's inventory
-        // tab is the referral catalogue), the suppliers, the sales, the
-        // customers, the quotes, the sales reps, the orders, the revenue, the
-        // ad campaigns and the settings.
+        // Every tab of the role is shown, each with its page (a sales rep's
+        // inventory tab is the referral catalogue).
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
-        const auto keysOf = [](const QVariantList& tabs) {
-            QStringList out;
-            for (const auto& t : tabs)
-                out << t.toMap().value("key").toString();
-            return out;
-        };
-        QStringList built;
-        for (const QString& key : keys) {
-            if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers" || key == "inventory"
-                || key == "sales" || key == "customers" || key == "quotes" || key == "salesrep" || key == "settings"
-                || key == "orders" || key == "billing" || key == "campaigns")
-                built << key;
-        }
-        QCOMPARE(keysOf(c->visibleTabs()), built);
-        ServiceRegistry::instance().reset();
-
-        givePagesToEveryTab();
-        c = ServiceRegistry::instance().put(new BusinessHomeController());
         QCOMPARE(c->userRole(), role);
         const QVariantList tabs = c->visibleTabs();
-        QCOMPARE(keysOf(tabs), keys);
+        QStringList shownKeys;
         QStringList shownLabels;
         for (const auto& t : tabs) {
-            shownLabels << t.toMap().value("label").toString();
-            QCOMPARE(t.toMap().value("icon").toString(),
-                     "qrc:/activities/business/icons/" + t.toMap().value("key").toString() + ".svg");
+            const QVariantMap tab = t.toMap();
+            shownKeys << tab.value("key").toString();
+            shownLabels << tab.value("label").toString();
+            QCOMPARE(tab.value("icon").toString(), "qrc:/activities/business/icons/" + tab.value("key").toString() + ".svg");
+            const QUrl page = tab.value("page").toUrl();
+            QVERIFY2(QFile::exists(':' + page.path()), qPrintable(page.toString()));
         }
+        QCOMPARE(shownKeys, keys);
         QCOMPARE(shownLabels, labels);
         QCOMPARE(c->isAdmin(), flags.contains("admin"));
         QCOMPARE(c->isCashier(), flags.contains("cashier"));
@@ -272,7 +241,6 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, expected);
         stubStart();
-        givePagesToEveryTab();
         signIn(memberToken(role));
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const QString arg = action.section(':', 1);
@@ -443,33 +411,116 @@ private slots:
     }
 
     // The one business-currency accessor: the home's currency, else the
-    // settings' default currency, else nothing.
+    // settings' default currency once the settings have loaded (before that
+    // they hold a placeholder), else nothing.
     void currencyAccessor()
     {
-        registerControllerFactory<SettingsStandIn>(QString::fromLatin1(BusinessCurrency::kSettingsController));
         auto* accessor = BusinessCurrency::instance();
         QSignalSpy changed(accessor, &BusinessCurrency::codeChanged);
         QCOMPARE(BusinessCurrency::current(), QString());
         QVERIFY(!accessor->known());
         QCOMPARE(accessor->format(12.5), QString());
 
-        auto* settings = ServiceRegistry::instance().put(new SettingsStandIn());
-        settings->setDefaultCurrency("KES");
-        QCOMPARE(accessor->code(), QStringLiteral("KES"));
+        signIn(memberToken("ADMIN"));
+        Gate settingsAnswer;
+        m_backend.on("GET", "/api/business/settings",
+                     settingsAnswer.hold(FakeResponse::json(json(QJsonObject{
+                         {"status", "success"}, {"data", QJsonObject{{"default_currency", "KES"}}}}))));
+        auto* settings = ServiceRegistry::instance().put(new BusinessSettingsController());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/business/settings"), 1, 10000);
+        QVERIFY(!settings->defaultCurrency().isEmpty());
+        QCOMPARE(accessor->code(), QString());
+        settingsAnswer.release();
+        QTRY_COMPARE_WITH_TIMEOUT(accessor->code(), QStringLiteral("KES"), 10000);
 
         stubStart({{"status", "success"}, {"data", QJsonObject{{"business_currency", "NGN"}}}});
-        signIn(memberToken("ADMIN"));
-        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        ServiceRegistry::instance().put(new BusinessHomeController());
         QTRY_COMPARE_WITH_TIMEOUT(accessor->code(), QStringLiteral("NGN"), 10000);
         QCOMPARE(accessor->format(1234.5), QStringLiteral("₦1,234.50"));
         QVERIFY(changed.size() >= 2);
 
         // The home leaves: the settings' currency again, then nothing.
-        Q_UNUSED(c);
         ServiceRegistry::instance().remove<BusinessHomeController>();
         QCOMPARE(accessor->code(), QStringLiteral("KES"));
-        ServiceRegistry::instance().remove<SettingsStandIn>();
+        ServiceRegistry::instance().remove<BusinessSettingsController>();
         QCOMPARE(accessor->code(), QString());
+    }
+
+    // What the other tabs read of the home (the member's role, staff id and
+    // referral code, the subdomain, the currency) comes with the home's own
+    // session and figures, and goes with them: after a business switch, or
+    // a sign-out and another member's sign-in, nothing of the first shows,
+    // not even while the new home's figures are on their way.
+    void valuesFollowTheSession_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("business switched") << false;
+        QTest::newRow("signed out, another member signs in") << true;
+    }
+    void valuesFollowTheSession()
+    {
+        QFETCH(bool, signOut);
+        stubStart({{"status", "success"},
+                   {"data", QJsonObject{{"staff_id", "s-1"}, {"affiliate_code", "ADA1"},
+                                        {"business_subdomain", "ada"}, {"business_currency", "NGN"}}}});
+        m_backend.on("POST", kLogout, 200, "{\"status\":\"success\"}");
+        m_backend.on("POST", kSwitch, 200,
+                     json(QJsonObject{{"status", "success"}, {"access_token", memberToken("CASHIER", "Kiosk", "b-2")}}));
+        signIn(memberToken("SALES_REP"));
+        auto h = openHome();
+        QVERIFY(h);
+        QVERIFY(waitForHome());
+        QPointer<BusinessHomeValues> first = BusinessHomeValues::registered();
+        QVERIFY(first);
+        QCOMPARE(first->userRole(), QStringLiteral("SALES_REP"));
+        QCOMPARE(first->staffId(), QStringLiteral("s-1"));
+        QCOMPARE(first->affiliateCode(), QStringLiteral("ADA1"));
+        QCOMPARE(first->businessSubdomain(), QStringLiteral("ada"));
+        QCOMPARE(first->businessCurrency(), QStringLiteral("NGN"));
+        QCOMPARE(BusinessCurrency::instance()->code(), QStringLiteral("NGN"));
+
+        // The next home's figures leave only once the test has looked.
+        Gate figures;
+        m_backend.on("GET", kStats,
+                     figures.hold(FakeResponse::json(json(QJsonObject{
+                         {"status", "success"}, {"data", QJsonObject{{"business_currency", "GHS"}}}}))));
+        const int statsBefore = m_backend.count("GET", kStats);
+        auto* before = home();
+        if (signOut) {
+            before->startLogout();
+            QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
+            QTRY_VERIFY(!first);
+            QCOMPARE(BusinessHomeValues::registered(), nullptr);
+            QCOMPARE(BusinessCurrency::instance()->code(), QString());
+            signIn(makeJwt({{"sub", "u-8"},
+                            {"exp", double(QDateTime::currentSecsSinceEpoch() + 3600)},
+                            {"user_name", "Grace Hopper"},
+                            {"business_name", "Kiosk"},
+                            {"business_id", "b-2"},
+                            {"role", "CASHIER"}}));
+            Navigator::instance()->replaceAll(QStringLiteral("/business-home"));
+        } else {
+            before->startSwitchBusiness(QStringLiteral("b-2"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(home() && home() != before, 10000);
+        QTRY_VERIFY(!first);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kStats), statsBefore + 1, 10000);
+        BusinessHomeValues* next = BusinessHomeValues::registered();
+        QVERIFY(next);
+        QCOMPARE(next, home()->values());
+        QCOMPARE(next->userRole(), QStringLiteral("CASHIER"));
+        QCOMPARE(next->staffId(), QString());
+        QCOMPARE(next->affiliateCode(), QString());
+        QCOMPARE(next->businessSubdomain(), QString());
+        QCOMPARE(next->businessCurrency(), QString());
+        QCOMPARE(BusinessCurrency::instance()->code(), QString());
+
+        figures.release();
+        QVERIFY(waitForHome());
+        QCOMPARE(next->businessCurrency(), QStringLiteral("GHS"));
+        QCOMPARE(BusinessCurrency::instance()->code(), QStringLiteral("GHS"));
+        QCOMPARE(next->staffId(), QString());
+        QCOMPARE(next->affiliateCode(), QString());
     }
 
     // Memberships: a bare list or an envelope; anything else keeps the list.
@@ -847,7 +898,6 @@ private slots:
         // Pulled before the page opened: the backend counts it too.
         sell(QStringLiteral("b-1"), 123450, now);
         stubStart({{"status", "success"}, {"data", QJsonObject{{"todays_sales", 1234.5}, {"business_currency", "NGN"}}}});
-        givePagesToEveryTab();
         signIn(memberToken("ADMIN"));
         auto h = openHome({1200, 800});
         QVERIFY(h);
@@ -1028,10 +1078,10 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, rail);
         stubStart();
-        givePagesToEveryTab();
         signIn(memberToken("CASHIER"));
         auto h = openHome({width, 800});
         QVERIFY(h);
+        const auto tabPages = standInTabs(*h);
         QVERIFY(waitForHome());
         QVERIFY(h->waitIdle());
         QTRY_COMPARE(h->findItem("businessScaffold")->width(), qreal(width));
@@ -1111,7 +1161,6 @@ private slots:
         stubStart({{"status", "success"},
                    {"data", QJsonObject{{"todays_sales", 1234.5}, {"business_currency", "NGN"},
                                         {"todays_affiliate_earnings", 20}}}});
-        givePagesToEveryTab();
         signIn(accessToken({{"user_name", name}, {"role", role}, {"business_name", "Ada's Shop"}}));
         auto h = openHome({width, 800});
         QVERIFY(h);
@@ -1145,7 +1194,6 @@ private slots:
         stubStart({{"status", "success"},
                    {"data", QJsonObject{{"todays_sales", -500}, {"business_currency", "NGN"}, {"active_orders", 1e30},
                                         {"inventory_count", 12}, {"pending_quotes", -7}}}});
-        givePagesToEveryTab();
         signIn(accessToken({{"user_name", "Ann"}, {"role", "ADMIN"}, {"business_name", "Ada's Shop"}}));
         auto h = openHome({800, 800});
         QVERIFY(h);
@@ -1181,10 +1229,10 @@ private slots:
         stubStart({{"status", "success"},
                    {"data", QJsonObject{{"todays_sales", 111200000.0}, {"business_currency", "NGN"},
                                         {"inventory_count", 1234567}, {"active_orders", 98765}}}});
-        givePagesToEveryTab();
         signIn(memberToken("ADMIN"));
         auto h = openHome(size);
         QVERIFY(h);
+        const auto tabPages = standInTabs(*h);
         QVERIFY(waitForHome());
         QVERIFY(h->waitIdle());
         QTRY_COMPARE(h->findItem("businessScaffold")->height(), qreal(size.height()));
@@ -1232,43 +1280,29 @@ private slots:
 
     // Every control the dashboard and the rail show leads to a page: each
     // tile, quick action and rail destination selects its own tab. Controls
-    // whose tab page does not exist yet (or that the role lacks) are not
-    // shown at all.
+    // of tabs the role lacks are not shown at all.
     void everyControlLeadsSomewhere_data()
     {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<bool>("allPages");
         QTest::addColumn<QStringList>("actions");   // the quick actions shown, in order
-        for (const char* role : {"ADMIN", "CASHIER", "INVENTORY_MANAGER", "SALES_REP"}) {
-            QTest::addRow("%s, every page built", role) << role << true << QStringList();
-        }
-        QTest::newRow("ADMIN, the pages of today")
-            << "ADMIN" << false
-            << QStringList{"Open POS", "Add Listing", "Orders", "View Quotes", "Restock", "Sales Report", "Sales Rep", "Settings"};
-        QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS", "Orders", "View Quotes"};
-        QTest::newRow("INVENTORY_MANAGER, the pages of today")
-            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "Orders", "View Quotes", "Restock"};
+        QTest::newRow("ADMIN") << "ADMIN"
+                               << QStringList{"Open POS", "Add Listing", "Orders", "View Quotes", "Restock",
+                                              "Sales Report", "Sales Rep", "Settings"};
+        QTest::newRow("CASHIER") << "CASHIER" << QStringList{"Open POS", "Orders", "View Quotes"};
+        QTest::newRow("INVENTORY_MANAGER")
+            << "INVENTORY_MANAGER" << QStringList{"Open POS", "Add Listing", "Orders", "View Quotes", "Restock"};
+        QTest::newRow("SALES_REP") << "SALES_REP"
+                                   << QStringList{"Affiliate Listings", "Revenue & Commissions", "Sales History"};
     }
     void everyControlLeadsSomewhere()
     {
         QFETCH(QString, role);
-        QFETCH(bool, allPages);
         QFETCH(QStringList, actions);
         stubStart();
-        if (allPages) {
-            givePagesToEveryTab();
-        } else {
-            // The tabs built today, with stand-in pages (the real ones need
-            // the whole workspace behind them).
-            QHash<QString, QUrl> pages;
-            for (const auto& tab : BusinessHomeController::tabTable())
-                if (tab.key != QLatin1String("dashboard") && !tab.page.isEmpty())
-                    pages.insert(tab.key, m_tabPage);
-            BusinessHomeController::setTabPagesForTests(pages);
-        }
         signIn(memberToken(role));
         auto h = openHome({1200, 900});
         QVERIFY(h);
+        const auto tabPages = standInTabs(*h);
         QVERIFY(waitForHome());
         QVERIFY(h->waitIdle());
         QStringList tabKeys;
@@ -1336,8 +1370,7 @@ private slots:
             }
         }
         QVERIFY(controls > 0);
-        if (!allPages)
-            QCOMPARE(shownActions, actions);
+        QCOMPARE(shownActions, actions);
         // No heading over an empty row of actions.
         home()->onTabTapped(0);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab"), 10000);

@@ -51,10 +51,7 @@ Item {
         anchors.fill: parent
         active: view.salesRep
         source: "qrc:/activities/business/catalogue/SalesRepCatalogView.qml"
-        onLoaded: {
-            item.inventory = view.inventory
-            item.controller = view.controller
-        }
+        onLoaded: item.inventory = view.inventory
     }
 
     ColumnLayout {

@@ -14,7 +14,6 @@ Item {
     objectName: "salesRepCatalogView"
 
     property var inventory: null
-    property var controller: null
     readonly property alias catalog: catalog
     // The brand teal a shade darker: the card under white text, the labels on white.
     readonly property color green: AppColor.appBarBackground
@@ -22,7 +21,6 @@ Item {
     SalesRepCatalogController {
         id: catalog
         inventory: view.inventory
-        home: view.controller
     }
 
     function openSheet(id) {

@@ -67,7 +67,8 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
 {
     if (m_tasks.isClosed() || m_generating)
         co_return;
-    const QString staffId = BusinessHomeValues::staffId();
+    const BusinessHomeValues* home = BusinessHomeValues::registered();
+    const QString staffId = home ? home->staffId() : QString();
     if (staffId.isEmpty()) {
         ToastHelper::showError(u"Staff record not found"_s);
         co_return;

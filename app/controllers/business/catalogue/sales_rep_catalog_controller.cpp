@@ -26,9 +26,18 @@ namespace {
 constexpr int kQrScale = 8;
 } // namespace
 
-SalesRepCatalogController::SalesRepCatalogController(QObject* parent) : QObject(parent)
+SalesRepCatalogController::SalesRepCatalogController(QObject* parent)
+    : QObject(parent), m_home(BusinessHomeValues::registered())
 {
     connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, &SalesRepCatalogController::rebuild);
+    // The code and the subdomain arrive with the dashboard figures.
+    if (m_home) {
+        for (auto changed : {&BusinessHomeValues::affiliateCodeChanged, &BusinessHomeValues::businessSubdomainChanged})
+            connect(m_home.data(), changed, this, [this] {
+                emit linksChanged();
+                rebuild();
+            });
+    }
 }
 
 double SalesRepCatalogController::commission(double sellingMinor, std::optional<double> affiliateMinor)
@@ -144,36 +153,14 @@ void SalesRepCatalogController::setInventory(QObject* inventory)
     rebuild();
 }
 
-void SalesRepCatalogController::setHome(QObject* home)
-{
-    if (home == m_home)
-        return;
-    for (const auto& c : std::as_const(m_homeConnections))
-        disconnect(c);
-    m_homeConnections.clear();
-    m_home = home;
-    // The code and the subdomain arrive with the dashboard figures.
-    if (home && home->metaObject()->indexOfSignal("dashboardChanged()") >= 0)
-        m_homeConnections << connect(home, SIGNAL(dashboardChanged()), this, SLOT(homeValuesChanged()));
-    emit homeChanged();
-    emit linksChanged();
-    rebuild();
-}
-
-void SalesRepCatalogController::homeValuesChanged()
-{
-    emit linksChanged();
-    rebuild();
-}
-
 QString SalesRepCatalogController::referralCode() const
 {
-    return m_home ? m_home->property("affiliateCode").toString().trimmed() : QString();
+    return m_home ? m_home->affiliateCode().trimmed() : QString();
 }
 
 QString SalesRepCatalogController::storeLink() const
 {
-    const QString subdomain = m_home ? m_home->property("businessSubdomain").toString() : QString();
+    const QString subdomain = m_home ? m_home->businessSubdomain() : QString();
     return storeLink(linkHost(subdomain, siteDomain()), referralCode());
 }
 
@@ -184,7 +171,7 @@ QString SalesRepCatalogController::formatted(double major) const
 
 QVariantMap SalesRepCatalogController::listingView(const LocalListing& l) const
 {
-    const QString subdomain = m_home ? m_home->property("businessSubdomain").toString() : QString();
+    const QString subdomain = m_home ? m_home->businessSubdomain() : QString();
     const QString link = productLink(linkHost(subdomain, siteDomain()), l.id, referralCode());
     const double earn = commission(l.sellingPrice, l.affiliatePrice);
     const QString price = formatted(l.sellingPrice / 100.0);

@@ -3,8 +3,9 @@
 // business's listings that pay a commission, each with its referral link,
 // ad captions, earnings and QR code, and the store referral link. It only
 // reads: the listings and the search come from the InventoryController, the
-// referral code and the subdomain from the BusinessHomeController, the
-// currency from BusinessCurrency; it writes nothing but the clipboard.
+// referral code and the subdomain from the business home's values
+// (BusinessHomeValues), the currency from BusinessCurrency; it writes
+// nothing but the clipboard.
 //
 // There is no built-in referral code: until the rep's own code is known
 // (`codeKnown`), no link exists and every action that would hand one out
@@ -19,6 +20,7 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "controllers/business/common/business_home_values.h"
 #include "storage/database/tables.h"
 #include "storage/task_guard.h"
 
@@ -27,7 +29,6 @@ class InventoryController;
 class SalesRepCatalogController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* inventory READ inventory WRITE setInventory NOTIFY inventoryChanged)
-    Q_PROPERTY(QObject* home READ home WRITE setHome NOTIFY homeChanged)
     Q_PROPERTY(QString referralCode READ referralCode NOTIFY linksChanged)
     Q_PROPERTY(bool codeKnown READ codeKnown NOTIFY linksChanged)
     Q_PROPERTY(QString storeLink READ storeLink NOTIFY linksChanged)
@@ -68,8 +69,6 @@ public:
 
     QObject* inventory() const;
     void setInventory(QObject* inventory);
-    QObject* home() const { return m_home; }
-    void setHome(QObject* home);
     QString referralCode() const;
     bool codeKnown() const { return !referralCode().isEmpty(); }
     QString storeLink() const;
@@ -104,12 +103,8 @@ public:
 
 signals:
     void inventoryChanged();
-    void homeChanged();
     void linksChanged();
     void listingsChanged();
-
-private slots:
-    void homeValuesChanged();
 
 private:
     void rebuild();
@@ -117,9 +112,10 @@ private:
     QString formatted(double major) const;
 
     QPointer<InventoryController> m_inventory;
-    QPointer<QObject> m_home;
+    // The registered home's values when this catalogue was made (its tab
+    // lives inside the home's route).
+    QPointer<BusinessHomeValues> m_home;
     QVariantList m_views;
     QList<QMetaObject::Connection> m_inventoryConnections;
-    QList<QMetaObject::Connection> m_homeConnections;
     TaskScope m_tasks;
 };

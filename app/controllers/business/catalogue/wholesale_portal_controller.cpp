@@ -68,12 +68,6 @@ bool isWebAddress(const QString& address)
     return url.isValid() && !url.host().isEmpty() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s);
 }
 
-std::optional<std::chrono::milliseconds>& pictureDeadline()
-{
-    static std::optional<std::chrono::milliseconds> limit;
-    return limit;
-}
-
 // What a listing's picture is stored under besides its address: the
 // listing's updated time, which a new picture changes.
 QString pictureVersion(const LocalListing& listing)
@@ -121,11 +115,6 @@ WholesalePortalController::WholesalePortalController(AppDatabase* database, QObj
 }
 
 WholesalePortalController::~WholesalePortalController() = default;
-
-void WholesalePortalController::setPictureDeadlineForTests(std::optional<std::chrono::milliseconds> limit)
-{
-    pictureDeadline() = limit;
-}
 
 QString WholesalePortalController::wholesaleLink() const
 {
@@ -350,7 +339,7 @@ QCoro::Task<std::optional<QByteArray>> WholesalePortalController::fetchPicture(Q
     // deadline on the whole download, not only a silence: a host sending a
     // byte now and then would otherwise hold a slot of the price list.
     co_return co_await ApiClient::getPicture(address,
-                                             pictureDeadline().value_or(std::chrono::milliseconds(kPictureTimeoutMs)));
+                                             std::chrono::milliseconds(kPictureTimeoutMs));
 }
 
 QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPictures(

@@ -61,9 +61,6 @@ public:
     static constexpr int kMaxParallelPictures = 12;
     static constexpr qint64 kMaxPictureBytes = ApiClient::kPictureLimit;
     static constexpr int kPictureTimeoutMs = 6000;
-    // Tests: another whole-download limit for the pictures; nothing for
-    // kPictureTimeoutMs again.
-    static void setPictureDeadlineForTests(std::optional<std::chrono::milliseconds> limit);
 
     // `database` null: the one in the service registry.
     explicit WholesalePortalController(QObject* parent = nullptr);

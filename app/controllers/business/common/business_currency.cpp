@@ -1,24 +1,16 @@
 #include "controllers/business/common/business_currency.h"
 
-#include "core/service_registry.h"
+#include "controllers/business/common/business_home_values.h"
+#include "controllers/business/common/business_settings_values.h"
 #include "core/currency_formatter.h"
-
-#include <QMetaProperty>
+#include "core/service_registry.h"
 
 namespace {
-// The text of `property` on the instance registered under `name`, trimmed;
-// empty while that instance says it has not loaded (`loadedFlag` false).
-QString registeredText(const char* name, const char* property, const char* loadedFlag = nullptr)
+void drop(QList<QMetaObject::Connection>& connections)
 {
-    QObject* object = ServiceRegistry::instance().findByName(QString::fromLatin1(name));
-    if (!object)
-        return {};
-    if (loadedFlag) {
-        const QVariant loaded = object->property(loadedFlag);
-        if (loaded.isValid() && !loaded.toBool())
-            return {};
-    }
-    return object->property(property).toString().trimmed();
+    for (const auto& c : std::as_const(connections))
+        QObject::disconnect(c);
+    connections.clear();
 }
 } // namespace
 
@@ -36,12 +28,15 @@ BusinessCurrency::BusinessCurrency(QObject* parent) : QObject(parent)
 
 QString BusinessCurrency::current()
 {
-    const QString home = registeredText(kHomeController, kHomeProperty);
-    if (!home.isEmpty())
-        return home;
-    // The settings controller holds a placeholder currency until its
-    // settings have loaded: only a loaded value is known.
-    return registeredText(kSettingsController, kSettingsProperty, kSettingsLoadedProperty);
+    if (const BusinessHomeValues* home = BusinessHomeValues::registered()) {
+        const QString code = home->businessCurrency().trimmed();
+        if (!code.isEmpty())
+            return code;
+    }
+    // The settings hold a placeholder currency until they have loaded:
+    // only a loaded value is known.
+    const BusinessSettingsValues* settings = BusinessSettingsValues::registered();
+    return settings && settings->loaded() ? settings->defaultCurrency().trimmed() : QString();
 }
 
 QString BusinessCurrency::format(double amount) const
@@ -49,34 +44,26 @@ QString BusinessCurrency::format(double amount) const
     return m_code.isEmpty() ? QString() : CurrencyFormatter::formatPrice(m_code, amount);
 }
 
-void BusinessCurrency::follow(QPointer<QObject>& slot, QList<QMetaObject::Connection>& connections, const char* name,
-                              std::initializer_list<const char*> properties)
-{
-    QObject* object = ServiceRegistry::instance().findByName(QString::fromLatin1(name));
-    if (object == slot.data())
-        return;
-    for (const auto& c : std::as_const(connections))
-        disconnect(c);
-    connections.clear();
-    slot = object;
-    if (!object)
-        return;
-    const QMetaObject* meta = object->metaObject();
-    const int refreshIndex = metaObject()->indexOfMethod("refresh()");
-    for (const char* property : properties) {
-        const int index = meta->indexOfProperty(property);
-        if (index < 0)
-            continue;
-        const QMetaProperty p = meta->property(index);
-        if (p.hasNotifySignal())
-            connections.append(connect(object, p.notifySignal(), this, metaObject()->method(refreshIndex)));
-    }
-}
-
 void BusinessCurrency::rebind()
 {
-    follow(m_home, m_homeConnections, kHomeController, {kHomeProperty});
-    follow(m_settings, m_settingsConnections, kSettingsController, {kSettingsProperty, kSettingsLoadedProperty});
+    BusinessHomeValues* home = BusinessHomeValues::registered();
+    if (home != m_home.data()) {
+        drop(m_homeConnections);
+        m_home = home;
+        if (home)
+            m_homeConnections << connect(home, &BusinessHomeValues::businessCurrencyChanged, this,
+                                         &BusinessCurrency::refresh);
+    }
+    BusinessSettingsValues* settings = BusinessSettingsValues::registered();
+    if (settings != m_settings.data()) {
+        drop(m_settingsConnections);
+        m_settings = settings;
+        if (settings)
+            m_settingsConnections << connect(settings, &BusinessSettingsValues::defaultCurrencyChanged, this,
+                                             &BusinessCurrency::refresh)
+                                  << connect(settings, &BusinessSettingsValues::loadedChanged, this,
+                                             &BusinessCurrency::refresh);
+    }
     refresh();
 }
 

@@ -5,8 +5,9 @@
 // that the settings hold a placeholder), else nothing (the currency is not
 // known yet, and money is not shown with a guessed one).
 //
-// Both controllers are found in the service registry by name, so this works
-// whichever of them is registered, and follows them as routes come and go.
+// Both come as the typed values their controllers own (BusinessHomeValues,
+// BusinessSettingsValues), found again whenever the registrations change,
+// so this follows them as routes come and go.
 // QML: the singleton "BusinessCurrency" (`code`, `known`, `format(amount)`).
 
 #include <QList>
@@ -14,21 +15,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <initializer_list>
+
+class BusinessHomeValues;
+class BusinessSettingsValues;
 
 class BusinessCurrency : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString code READ code NOTIFY codeChanged)
     Q_PROPERTY(bool known READ known NOTIFY codeChanged)
 public:
-    static constexpr const char* kHomeController = "BusinessHomeController";
-    static constexpr const char* kHomeProperty = "businessCurrency";
-    static constexpr const char* kSettingsController = "BusinessSettingsController";
-    static constexpr const char* kSettingsProperty = "defaultCurrency";
-    // False while the settings' values are placeholders; a controller
-    // without this property is taken as loaded.
-    static constexpr const char* kSettingsLoadedProperty = "settingsLoaded";
-
     static BusinessCurrency* instance();
 
     // The currency code now, or an empty text when it is not known.
@@ -43,18 +38,14 @@ public:
 signals:
     void codeChanged();
 
-private slots:
-    void refresh();
-
 private:
     explicit BusinessCurrency(QObject* parent = nullptr);
-    // Finds the two controllers again and follows their currency values.
+    // Finds the two sets of values again and follows their currency.
     void rebind();
-    void follow(QPointer<QObject>& slot, QList<QMetaObject::Connection>& connections, const char* name,
-                std::initializer_list<const char*> properties);
+    void refresh();
 
-    QPointer<QObject> m_home;
-    QPointer<QObject> m_settings;
+    QPointer<BusinessHomeValues> m_home;
+    QPointer<BusinessSettingsValues> m_settings;
     QList<QMetaObject::Connection> m_homeConnections;
     QList<QMetaObject::Connection> m_settingsConnections;
     QString m_code;

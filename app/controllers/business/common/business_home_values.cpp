@@ -1,28 +1,56 @@
 #include "controllers/business/common/business_home_values.h"
 
-#include "core/service_registry.h"
-
-#include <QVariant>
-
-QObject* BusinessHomeValues::home()
+namespace {
+std::function<BusinessHomeValues*()>& installedFinder()
 {
-    return ServiceRegistry::instance().findByName(QString::fromLatin1(kController));
+    static std::function<BusinessHomeValues*()> find;
+    return find;
 }
 
-QString BusinessHomeValues::staffId()
+// Sets `field` and tells `changed` when the text differs.
+void assign(BusinessHomeValues* values, QString& field, const QString& value, void (BusinessHomeValues::*changed)())
 {
-    QObject* found = home();
-    return found ? found->property("staffId").toString() : QString();
+    if (field == value)
+        return;
+    field = value;
+    emit(values->*changed)();
+}
+} // namespace
+
+BusinessHomeValues::BusinessHomeValues(QObject* parent) : QObject(parent) { }
+
+void BusinessHomeValues::setUserRole(const QString& role)
+{
+    assign(this, m_userRole, role, &BusinessHomeValues::userRoleChanged);
 }
 
-QString BusinessHomeValues::userRole()
+void BusinessHomeValues::setStaffId(const QString& id)
 {
-    QObject* found = home();
-    return found ? found->property("userRole").toString() : QString();
+    assign(this, m_staffId, id, &BusinessHomeValues::staffIdChanged);
 }
 
-QString BusinessHomeValues::affiliateCode()
+void BusinessHomeValues::setAffiliateCode(const QString& code)
 {
-    QObject* found = home();
-    return found ? found->property("affiliateCode").toString() : QString();
+    assign(this, m_affiliateCode, code, &BusinessHomeValues::affiliateCodeChanged);
+}
+
+void BusinessHomeValues::setBusinessSubdomain(const QString& subdomain)
+{
+    assign(this, m_businessSubdomain, subdomain, &BusinessHomeValues::businessSubdomainChanged);
+}
+
+void BusinessHomeValues::setBusinessCurrency(const QString& code)
+{
+    assign(this, m_businessCurrency, code, &BusinessHomeValues::businessCurrencyChanged);
+}
+
+BusinessHomeValues* BusinessHomeValues::registered()
+{
+    const auto& find = installedFinder();
+    return find ? find() : nullptr;
+}
+
+void BusinessHomeValues::install(std::function<BusinessHomeValues*()> find)
+{
+    installedFinder() = std::move(find);
 }

@@ -34,6 +34,14 @@ void BusinessSettingsValues::setVoucherMaxUsage(const QString& text)
     emit voucherMaxUsageChanged();
 }
 
+void BusinessSettingsValues::setLoaded(bool loaded)
+{
+    if (loaded == m_loaded)
+        return;
+    m_loaded = loaded;
+    emit loadedChanged();
+}
+
 BusinessSettingsValues* BusinessSettingsValues::registered()
 {
     const Provider& provider = installedProvider();

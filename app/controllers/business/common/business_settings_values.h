@@ -34,9 +34,13 @@ public:
     // The customers' maximum voucher usage (%) as the settings' field holds
     // it, typed or loaded ("100.0" by default).
     QString voucherMaxUsage() const { return m_voucherMaxUsage; }
+    // The settings have loaded (from the backend or the local row): until
+    // then the values above are placeholders.
+    bool loaded() const { return m_loaded; }
 
     // Written by the settings controller, which owns these values.
     void setVatPercentage(double value);
+    void setLoaded(bool loaded);
     void setDefaultCurrency(const QString& code);
     void setVoucherMaxUsage(const QString& text);
 
@@ -59,9 +63,11 @@ signals:
     void vatPercentageChanged();
     void defaultCurrencyChanged();
     void voucherMaxUsageChanged();
+    void loadedChanged();
 
 private:
     double m_vatPercentage = 0;
     QString m_defaultCurrency;
     QString m_voucherMaxUsage;
+    bool m_loaded = false;
 };

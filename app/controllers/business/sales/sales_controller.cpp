@@ -196,17 +196,21 @@ void SalesController::startDetails(int index)
 
 void SalesController::watchRepCode()
 {
-    if (m_homeConnection)
+    BusinessHomeValues* home = BusinessHomeValues::registered();
+    if (home == m_home.data())
         return;
-    if (QObject* home = BusinessHomeValues::home())
+    disconnect(m_homeConnection);
+    m_home = home;
+    if (home)
         // The rep's code arrives with the dashboard figures: a load made
         // before it knew no code, and reads again now.
-        m_homeConnection = connect(home, SIGNAL(dashboardChanged()), this, SLOT(homeDashboardChanged()));
+        m_homeConnection =
+            connect(home, &BusinessHomeValues::affiliateCodeChanged, this, &SalesController::homeCodeChanged);
 }
 
-void SalesController::homeDashboardChanged()
+void SalesController::homeCodeChanged()
 {
-    if (m_isRep && BusinessHomeValues::affiliateCode() != m_repCode)
+    if (m_isRep && m_home && m_home->affiliateCode() != m_repCode)
         loadSales();
 }
 
@@ -219,10 +223,10 @@ void SalesController::loadSales()
     const Load load = std::make_shared<TaskGuard>(m_tasks.latest(m_loads, m_loading));
     m_currentLoad = load;
     const QString businessId = load->session().businessId;
-    QObject* home = BusinessHomeValues::home();
-    const QString role = home ? BusinessHomeValues::userRole() : SessionManager::getUserRole();
+    const BusinessHomeValues* home = BusinessHomeValues::registered();
+    const QString role = home ? home->userRole() : SessionManager::getUserRole();
     m_isRep = role == kSalesRep;
-    m_repCode = m_isRep && home ? BusinessHomeValues::affiliateCode() : QString();
+    m_repCode = m_isRep && home ? home->affiliateCode() : QString();
     watchRepCode();
     m_watch.reset();
     m_firstPageOf.reset();

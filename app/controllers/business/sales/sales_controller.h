@@ -25,6 +25,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/business/common/business_home_values.h"
 #include "controllers/business/common/sales_history.h"
 #include "storage/task_guard.h"
 
@@ -127,12 +128,10 @@ signals:
     void applied();
     void detailsReady(int index, const QVariantMap& record);
 
-private slots:
-    // The business home's dashboard figures changed: a rep's code that
-    // arrived since the last load reads the sales again.
-    void homeDashboardChanged();
-
 private:
+    // The business home's referral code changed: a rep's code that arrived
+    // since the last load reads the sales again.
+    void homeCodeChanged();
     friend class SalesListModel;
     // A load's guard, shared by the load's remote task or its local watch.
     using Load = std::shared_ptr<TaskGuard>;
@@ -172,5 +171,7 @@ private:
     QString m_errorMessage;
     bool m_isRep = false;
     QString m_repCode;   // the code the last load used
+    // The home's values the code is followed on.
+    QPointer<BusinessHomeValues> m_home;
     QMetaObject::Connection m_homeConnection;
 };

@@ -239,6 +239,7 @@ void BusinessSettingsController::setSettingsLoaded(bool value)
     if (value == m_settingsLoaded)
         return;
     m_settingsLoaded = value;
+    m_values->setLoaded(value);
     emit settingsLoadedChanged();
     emit canSaveChanged();
 }

@@ -1,9 +1,8 @@
 #include "controllers/business/workspace/business_home_controller.h"
 
-#include <QFileInfo>
-
 #include "api/auth_api.h"
 #include "api/business_orders_api.h"
+#include "controllers/business/common/business_home_values.h"
 #include "controllers/business/common/sales_history.h"
 #include "controllers/common/business_controller.h"
 #include "core/clock.h"
@@ -27,12 +26,6 @@ const QString kAdmin = u"ADMIN"_s;
 const QString kCashier = u"CASHIER"_s;
 const QString kInventoryManager = u"INVENTORY_MANAGER"_s;
 const QString kSalesRep = u"SALES_REP"_s;
-
-QHash<QString, QUrl>& testPages()
-{
-    static QHash<QString, QUrl> pages;
-    return pages;
-}
 
 // A value of the wrong kind stops the reading of the figures at its key.
 [[noreturn]] void wrongKind(const char* key)
@@ -85,13 +78,22 @@ void assign(T& field, const T& value, bool& changed)
     field = value;
     changed = true;
 }
+
+// How the business's tabs find the home's values: installed when the
+// library loads, before any tab is built.
+const bool kHomeValuesInstalled = [] {
+    BusinessHomeValues::install([]() -> BusinessHomeValues* {
+        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
+        return home ? home->values() : nullptr;
+    });
+    return true;
+}();
 } // namespace
 
 const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::tabTable()
 {
     const auto page = [](const char* path) { return QUrl(u"qrc:/"_s + QLatin1String(path)); };
-    // One line per tab. A tab whose page is not built yet has no page and
-    // is not shown.
+    // One line per tab.
     static const QHash<QString, TabSpec> table{
         {u"dashboard"_s, {u"dashboard"_s, u"Dashboard"_s, page("activities/business/workspace/DashboardTab.qml")}},
         {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, page("activities/business/inbox/BusinessInboxTab.qml")}},
@@ -110,20 +112,19 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
     return table;
 }
 
-void BusinessHomeController::setTabPagesForTests(QHash<QString, QUrl> pages)
-{
-    testPages() = std::move(pages);
-}
-
-QUrl BusinessHomeController::pageOf(const QString& key)
-{
-    const QUrl test = testPages().value(key);
-    return test.isEmpty() ? tabTable().value(key).page : test;
-}
-
-BusinessHomeController::BusinessHomeController(QObject* parent) : Controller(parent)
+BusinessHomeController::BusinessHomeController(QObject* parent)
+    : Controller(parent), m_values(new BusinessHomeValues(this))
 {
     m_businessController = ServiceRegistry::instance().put(new BusinessController());
+}
+
+void BusinessHomeController::fillValues()
+{
+    m_values->setUserRole(m_userRole);
+    m_values->setStaffId(m_staffId);
+    m_values->setAffiliateCode(m_affiliateCode);
+    m_values->setBusinessSubdomain(m_businessSubdomain);
+    m_values->setBusinessCurrency(m_businessCurrency);
 }
 
 BusinessHomeController::~BusinessHomeController() = default;
@@ -133,6 +134,7 @@ void BusinessHomeController::onInit()
     m_businessName = SessionManager::getBusinessName();
     m_userRole = SessionManager::getUserRole();
     m_userName = SessionManager::getUserName();
+    fillValues();
     emit sessionValuesChanged();
     if (m_businessController)
         startDetached(m_businessController->fetchMemberships(), u"BusinessController"_s);
@@ -208,22 +210,15 @@ QVariantList BusinessHomeController::visibleTabs() const
 {
     QVariantList tabs;
     for (const QString& key : tabKeysForRole(m_userRole)) {
-        const QUrl page = pageOf(key);
-        if (page.isEmpty())
-            continue;
-        // A sales rep's inventory tab is the referral catalogue; it shows
-        // once that page is part of the program.
-        if (key == u"inventory"_s && isSalesRep() && testPages().value(key).isEmpty()
-            && !QFileInfo::exists(u":/activities/business/catalogue/SalesRepCatalogView.qml"_s))
-            continue;
-        QString label = tabTable().value(key).label;
-        // The sales rep's catalogue.
+        const TabSpec tab = tabTable().value(key);
+        QString label = tab.label;
+        // A sales rep's inventory tab is the referral catalogue.
         if (key == u"inventory"_s && isSalesRep())
             label = u"Listings"_s;
         tabs.append(QVariantMap{{u"key"_s, key},
                                 {u"label"_s, label},
                                 {u"icon"_s, u"qrc:/activities/business/icons/%1.svg"_s.arg(key)},
-                                {u"page"_s, page}});
+                                {u"page"_s, tab.page}});
     }
     return tabs;
 }
@@ -302,6 +297,7 @@ QCoro::Task<void> BusinessHomeController::fetchDashboardStats()
         debugLog(u"Error fetching dashboard stats: "_s + QString::fromUtf8(e.what()));
         error = u"Could not load the dashboard figures"_s;
     }
+    fillValues();
     if (changed)
         emit dashboardChanged();
     if (currencyChanged)

@@ -2,12 +2,12 @@
 // The state of the business workspace ("/business-home"): the current
 // business and the member's role, the tabs the role may see, the selected
 // tab, the dashboard figures, and the ways out of the business (switching,
-// back to the marketplace, sign-out). Other pages find it in the service
-// registry for the role, the currency, the subdomain, the referral code and
-// the staff id.
+// back to the marketplace, sign-out). The other tabs read the role, the
+// currency, the subdomain, the referral code and the staff id through its
+// BusinessHomeValues.
 //
-// Adding a tab's page: one line in tabTable() (business_home_controller.cpp)
-// with the page's QML. A tab whose page is not built yet is not shown.
+// A tab is one line in tabTable() (business_home_controller.cpp) with its
+// page's QML.
 
 #include <QHash>
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
+class BusinessHomeValues;
 class QueryWatch;
 
 class BusinessHomeController : public Controller {
@@ -67,7 +68,7 @@ public:
     struct TabSpec {
         QString key;
         QString label;
-        QUrl page;   // empty: the page is not built yet
+        QUrl page;
     };
 
     explicit BusinessHomeController(QObject* parent = nullptr);
@@ -100,6 +101,8 @@ public:
     bool isDashboardLoading() const { return m_dashboardLoading; }
     QString dashboardError() const { return m_dashboardError; }
     BusinessController* businessController() const { return m_businessController; }
+    // What the other tabs read of this home (see BusinessHomeValues).
+    BusinessHomeValues* values() const { return m_values; }
 
     // Roles are compared exactly. A role outside the four passes none of
     // these tests.
@@ -112,10 +115,10 @@ public:
     bool canAccessInventory() const;
     bool canAccessPOS() const;
 
-    // The role's tabs whose pages exist, the dashboard first.
+    // The role's tabs, the dashboard first.
     QVariantList visibleTabs() const;
-    // Every tab key of the role, pages built or not. An unknown or empty
-    // role gets the dashboard only.
+    // Every tab key of the role. An unknown or empty role gets the
+    // dashboard only.
     static QStringList tabKeysForRole(const QString& role);
 
     Q_INVOKABLE void onTabTapped(int index);
@@ -142,8 +145,6 @@ public:
 
     // The tab table (key, label, page), in no role's order.
     static const QHash<QString, TabSpec>& tabTable();
-    // Tests: pages for tabs whose real pages are not built yet.
-    static void setTabPagesForTests(QHash<QString, QUrl> pages);
 
 signals:
     void selectedTabIndexChanged();
@@ -153,13 +154,15 @@ signals:
     void dashboardStateChanged();
 
 private:
-    static QUrl pageOf(const QString& key);
     // Today's sales of the business in the local tables, read again after
     // every commit to them (as the sales history follows them), so a
     // counter sale moves the figure at once.
     void watchTodaysSales();
+    // Copies what the other tabs read into the values.
+    void fillValues();
 
     BusinessController* m_businessController = nullptr;
+    BusinessHomeValues* m_values;
     int m_selectedTabIndex = 0;
     QString m_businessName;
     QString m_userRole;
