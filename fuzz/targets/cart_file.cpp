@@ -56,7 +56,7 @@ void checkCart(const CartService& cart)
     }
     FUZZ_CHECK(grouped == cart.lineCount());
     FUZZ_CHECK(cart.itemsVariant().size() == cart.lineCount());
-    (void)cart.groupsVariant();
+    FUZZ_CHECK(cart.groupsWithCurrency(QStringLiteral("USD")).size() == qsizetype(cart.itemsByBusiness().size()));
 }
 
 bool sameLines(const CartService& a, const CartService& b)
