@@ -8,6 +8,7 @@
 // scope under the route's (PageScope): it goes with the route, and with the
 // session it was built in.
 
+#include "core/qml_singleton.h"
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,12 @@ signals:
 
 class Navigator : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static Navigator* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
+
+private:
     Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY stackChanged)
     Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
 public:

@@ -4,6 +4,7 @@
 // and the identity verification card. Everything belongs to the
 // ProfileController, registered with the route; the profile is fetched
 // once when the page opens (a resize rebuilds nothing that fetches).
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -11,13 +12,13 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
 import Vendrova.Components
-import "../marketplace"
+import Vendrova.Pages
 
 Item {
     id: page
     objectName: "profileActivity"
 
-    readonly property var controller: Services.put("ProfileController")
+    readonly property ProfileController controller: Services.put("ProfileController") as ProfileController
     readonly property bool editing: controller ? controller.isEditing : false
     readonly property string firstName: controller ? controller.firstNameController.text : ""
     readonly property string lastName: controller ? controller.lastNameController.text : ""

@@ -3,6 +3,7 @@
 // backend), the dark-mode switch (kept on this machine), the legal pages
 // with the program's version, and the deletion of the account. On a window
 // wider than 800 pixels the column is centred and at most 600 wide.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,7 +15,7 @@ Item {
     id: page
     objectName: "settingsActivity"
 
-    readonly property var controller: Services.put("SettingsController")
+    readonly property SettingsController controller: Services.put("SettingsController") as SettingsController
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property color lineColor: AppTheme.dark ? "#2E3348" : "#E5E7EB"
     readonly property color danger: AppColor.dangerText

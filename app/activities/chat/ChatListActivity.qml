@@ -3,6 +3,7 @@
 // with its customers (the business home's inbox, `isBusiness` true, shown
 // in the home's own frame without a title bar). A tile opens the
 // conversation; the list is fetched again on return and on "Refresh".
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -22,7 +23,7 @@ Item {
     }
     // The business inbox lives in the business home's frame.
     property bool showTitleBar: !isBusiness && Navigator.currentRoute === "/chat-list"
-    readonly property var controller: Services.put("ChatListController", isBusiness ? "business" : "user")
+    readonly property ChatListController controller: Services.put("ChatListController", isBusiness ? "business" : "user") as ChatListController
     readonly property color primary: AppColor.primaryInk
 
     Component.onCompleted: if (controller) controller.start(isBusiness)

@@ -3,6 +3,7 @@
 // http or https), category and subcategory chips, and its listings, paged
 // as the page scrolls. Absent figures (rating, reviews, verification) show
 // nothing.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -15,7 +16,7 @@ Item {
     objectName: "storefrontActivity"
 
     readonly property string key: MarketplaceShell.storefrontKey(Navigator.currentArguments())
-    readonly property var controller: Services.put("BusinessStorefrontController", key)
+    readonly property BusinessStorefrontController controller: Services.put("BusinessStorefrontController", key) as BusinessStorefrontController
     readonly property var header: controller ? controller.header : ({})
     readonly property int count: controller ? controller.listingsModel.count : 0
     readonly property bool hasBusiness: controller ? controller.hasBusiness : false

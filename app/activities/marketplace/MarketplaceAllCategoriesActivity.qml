@@ -1,6 +1,7 @@
 // "/marketplace-all-categories": every global category as a grid of tiles,
 // narrowed by a search over category and subcategory names. It fetches
 // nothing: the categories are those the marketplace home's controller holds.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,7 +15,7 @@ Item {
 
     // The home's controller; without one (the page opened on its own) no
     // categories are held.
-    readonly property var home: Services.find("MarketplaceHomeController")
+    readonly property MarketplaceHomeController home: Services.find("MarketplaceHomeController") as MarketplaceHomeController
     readonly property var categories: home && home.globalCategories ? home.globalCategories : []
     readonly property bool homeLoading: home ? home.isLoading === true : false
     property string searchQuery: ""

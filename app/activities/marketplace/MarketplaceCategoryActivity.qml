@@ -2,6 +2,7 @@
 // shopper, paged (the next page loads near the end of the scroll), with
 // the item-type chips, the sort menu, the layout switch, the search field
 // (applied on Enter) and the subcategory strip.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,7 @@ Item {
     id: page
     objectName: "categoryActivity"
 
-    readonly property var controller: Services.put("MarketplaceCategoryController")
+    readonly property MarketplaceCategoryController controller: Services.put("MarketplaceCategoryController") as MarketplaceCategoryController
     readonly property string name: controller ? controller.categoryName : ""
     readonly property int count: controller ? controller.listingsModel.count : 0
     readonly property int columns: width > 1200 ? 5 : width > 900 ? 4 : width > 600 ? 3 : 2

@@ -2,6 +2,7 @@
 // installation. The circular button (or Enter) turns to the next slide and
 // ends the onboarding on the last one; "Skip" ends it at once; the arrow
 // keys and dragging move between slides.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,7 @@ import Vendrova.Components
 Rectangle {
     id: page
     objectName: "onboardingActivity"
-    readonly property var controller: Services.put("OnboardingController")
+    readonly property OnboardingController controller: Services.put("OnboardingController") as OnboardingController
     readonly property var slides: controller ? controller.slides : []
     readonly property int current: controller ? controller.currentPage : 0
     readonly property bool last: controller ? controller.isLastPage : false

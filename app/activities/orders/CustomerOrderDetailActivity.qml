@@ -2,6 +2,7 @@
 // summary and one card per store's sub-order; "View Order" opens the
 // sub-order's page. Opened with "order_id" (the checkout's success dialog
 // replaces itself with it); without one it shows "Invalid order ID.".
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -18,7 +19,7 @@ Item {
         return id === undefined || id === null ? "" : String(id)
     }
     // Nothing is registered or requested without an id.
-    readonly property var controller: orderId.length > 0 ? Services.put("CustomerOrderDetailController") : null
+    readonly property CustomerOrderDetailController controller: orderId.length > 0 ? (Services.put("CustomerOrderDetailController") as CustomerOrderDetailController) : null
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property color lineColor: AppTheme.dark ? "#2E3348" : "#E5E7EB"
 

@@ -2,6 +2,7 @@
 // store of an order) under status chips with their counts, paged as the list
 // reaches its end, refreshed by pulling the list down (or F5). A card opens
 // the sub-order's page.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -15,7 +16,7 @@ Item {
 
     // One controller while the home lives: the list, tab and counts survive
     // a switch between the home's tabs.
-    readonly property var controller: Services.put("CustomerOrdersController")
+    readonly property CustomerOrdersController controller: Services.put("CustomerOrdersController") as CustomerOrdersController
     readonly property var subOrders: controller ? controller.subOrders : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool hasMore: controller ? controller.hasMore : false

@@ -4,6 +4,7 @@
 // allows, the dispute panel and the timeline. Opened with "sub_order" and
 // "default_currency"; the controller owns the record and every action, the
 // page draws SubOrderDetailView's reading of it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -15,7 +16,7 @@ Item {
     id: page
     objectName: "customerSubOrderDetailActivity"
 
-    readonly property var controller: Services.put("CustomerSubOrderDetailController")
+    readonly property CustomerSubOrderDetailController controller: Services.put("CustomerSubOrderDetailController") as CustomerSubOrderDetailController
     // The record as the opening page passed it until a controller holds it.
     readonly property var record: controller ? controller.subOrder : (Navigator.currentArguments().sub_order || ({}))
     readonly property string defaultCurrency: controller ? controller.defaultCurrency

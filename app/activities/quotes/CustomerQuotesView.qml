@@ -4,6 +4,7 @@
 // priced quote can be rejected or accepted into the cart (which then opens). The list reloads
 // with the refresh action, F5 and a pull past its top. A failed load keeps
 // the list and says so above it, or in the page's middle when there is none.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -15,7 +16,7 @@ Page {
     id: page
     objectName: "customerQuotesView"
 
-    readonly property var controller: Services.put("CustomerQuotesController")
+    readonly property CustomerQuotesController controller: Services.put("CustomerQuotesController") as CustomerQuotesController
     readonly property var quotes: controller ? controller.quotes : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool processing: controller ? controller.isProcessing : false

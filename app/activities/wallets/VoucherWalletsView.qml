@@ -2,6 +2,7 @@
 // earned at businesses, one card each with the voucher code and the balance
 // in the wallet's own currency. One of four states: loading, the error with
 // "Retry", the list (pull it down, or F5, to reload) or the empty notice.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,7 @@ Item {
     id: page
     objectName: "voucherWalletsView"
 
-    readonly property var controller: Services.put("VoucherWalletsController")
+    readonly property VoucherWalletsController controller: Services.put("VoucherWalletsController") as VoucherWalletsController
     readonly property bool loading: controller ? controller.isLoading : true
     readonly property string errorMessage: controller ? controller.errorMessage : ""
     readonly property var wallets: controller ? controller.wallets : []

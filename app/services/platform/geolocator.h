@@ -3,6 +3,7 @@
 // "geolocator"). Errors of the plugin reach the caller as
 // engine::MethodError (code "timeout" or "unavailable").
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -42,7 +43,10 @@ public:
 // latitude, longitude) answers it, always after requestPosition returned.
 class GeolocatorRequests : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Geolocator)
+    QML_SINGLETON
 public:
+    static GeolocatorRequests* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
     static GeolocatorRequests* instance();
     Q_INVOKABLE int requestPosition(int timeoutMs);
 

@@ -3,6 +3,7 @@
 // the wallet's activity; a sales rep sees its revenue view instead. The page
 // registers the PaymentsController (one per business home) and is drawn
 // from it; the refresh action loads everything again.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,8 +15,8 @@ Item {
     id: page
     objectName: "billingWalletView"
 
-    readonly property var controller: Services.put("PaymentsController")
-    readonly property var home: Services.find("BusinessHomeController")
+    readonly property PaymentsController controller: Services.put("PaymentsController") as PaymentsController
+    readonly property BusinessHomeController home: Services.find("BusinessHomeController") as BusinessHomeController
     // The role is read once, when the page builds.
     property bool isSalesRep: false
     readonly property bool loading: controller ? controller.isLoading : false

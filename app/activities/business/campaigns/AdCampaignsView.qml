@@ -2,6 +2,7 @@
 // "Fund" action, the campaigns with their figures, and the floating "New
 // Campaign" action. Funding and launching happen in sheets; the state and
 // every request belong to AdCampaignsController.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,7 @@ Item {
     id: page
     objectName: "adCampaignsView"
 
-    readonly property var controller: Services.put("AdCampaignsController")
+    readonly property AdCampaignsController controller: Services.put("AdCampaignsController") as AdCampaignsController
     readonly property var campaigns: controller ? controller.campaigns : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property string loadError: controller ? controller.loadError : ""

@@ -4,6 +4,7 @@
 // location, the media and the visibility. All state lives in the
 // ListingFormController the page registers while it builds; fields are
 // checked only when the check mark (save) is pressed.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,7 +15,7 @@ import Vendrova.Components
 Page {
     id: page
     objectName: "listingFormView"
-    readonly property var controller: Services.put("ListingFormController")
+    readonly property ListingFormController controller: Services.put("ListingFormController") as ListingFormController
     readonly property bool wide: width >= 760
     property alias contentY: flick.contentY
     readonly property real maxContentY: Math.max(0, flick.contentHeight - flick.height)

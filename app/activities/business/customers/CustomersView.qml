@@ -2,6 +2,7 @@
 // with the backend), searched by name, phone or e-mail, each in a card that
 // opens to its details; "Add Customer" links a registered marketplace user.
 // Everything lives in CustomersController, which outlives the page.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,7 +15,7 @@ Item {
     objectName: "customersView"
 
     property var controller
-    readonly property var customers: Services.put("CustomersController")
+    readonly property CustomersController customers: Services.put("CustomersController") as CustomersController
 
     function money(amount) {
         return BusinessCurrency.known ? BusinessCurrency.format(amount) : "—"

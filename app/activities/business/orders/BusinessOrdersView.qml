@@ -4,6 +4,7 @@
 // confirmation; one in transit is marked as delivered with the customer's
 // delivery PIN. "View Details" opens the sub-order's page. A failed load
 // says so (with "Try again") instead of spinning.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -17,7 +18,7 @@ Item {
 
     // One controller while the business home lives: the list and the chip
     // survive a switch between the home's tabs.
-    readonly property var controller: Services.put("BusinessOrdersController")
+    readonly property BusinessOrdersController controller: Services.put("BusinessOrdersController") as BusinessOrdersController
     readonly property var orders: controller ? controller.orders : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool hasMore: controller ? controller.hasMore : false

@@ -12,6 +12,7 @@
 // it; Tab walks the cart, the customer, affiliate and voucher fields and
 // "Submit Checkout"; Ctrl+Enter submits from anywhere on the page. When a
 // dialog or sheet over the page closes, the search has the focus again.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -22,7 +23,7 @@ import Vendrova.Components
 DesktopScannerListener {
     id: listener
     objectName: "posScannerView"
-    readonly property var controller: Services.put("PosScannerController")
+    readonly property PosScannerController controller: Services.put("PosScannerController") as PosScannerController
     onScan: (code) => listener.controller.startScan(code)
     // After any dialog or sheet of the page closes, the catalogue search has
     // the focus again, so the next burst is read.

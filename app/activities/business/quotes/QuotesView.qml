@@ -2,6 +2,7 @@
 // each on a card with its status, the customer's requirement, and for a
 // pending request "Reject" and "Submit Price". A failed load keeps the list
 // and says so above it (or in the page's middle when there is no list).
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,7 @@ Item {
     id: page
     objectName: "quotesView"
 
-    readonly property var controller: Services.put("QuotesController")
+    readonly property QuotesController controller: Services.put("QuotesController") as QuotesController
     readonly property var quotes: controller ? controller.quotes : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property string loadError: controller ? controller.loadError : ""

@@ -3,6 +3,7 @@
 // and a card opens the sale's details. For a sales rep the same page is the
 // referral view (the rep's own sales and earned commission). Everything
 // comes from SalesController, which outlives the page.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -16,7 +17,7 @@ Item {
 
     // The business home's controller (given by the home).
     property var controller
-    readonly property var sales: Services.put("SalesController")
+    readonly property SalesController sales: Services.put("SalesController") as SalesController
     readonly property var home: controller ? controller : Services.find("BusinessHomeController")
     readonly property bool referral: !!home && home.userRole === "SALES_REP"
     readonly property bool wide: width >= 600

@@ -2,6 +2,7 @@
 // sales reps with their code, state and unpaid commission, and the payout
 // of that commission. "Pay" begins a flow (method, then code); while one
 // runs every "Pay" is disabled and the rep's card shows its progress.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,7 +14,7 @@ Item {
     id: page
     objectName: "salesRepsView"
 
-    readonly property var controller: Services.put("SalesRepsController")
+    readonly property SalesRepsController controller: Services.put("SalesRepsController") as SalesRepsController
     readonly property var reps: controller ? controller.salesReps : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property string loadError: controller ? controller.loadError : ""

@@ -14,7 +14,7 @@ Page {
     id: page
     objectName: "restockHistoryView"
 
-    readonly property var controller: Services.put("RestockHistoryController")
+    readonly property RestockHistoryController controller: Services.put("RestockHistoryController") as RestockHistoryController
     readonly property color green: AppColor.primaryInk
     readonly property var events: controller ? controller.filteredEvents : []
     background: Rectangle { color: AppColor.pageBackground }

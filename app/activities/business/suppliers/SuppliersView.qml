@@ -4,6 +4,7 @@
 // restock form for that supplier, and the history button the restock
 // history. Everything shown comes from the SuppliersController registered
 // here, in the business home's route.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -18,7 +19,7 @@ Item {
     // Registered once, in the business home's route (the business home
     // builds its tab pages inside that route's scope), so that the list
     // outlasts switches between tabs.
-    readonly property var suppliers: Services.put("SuppliersController")
+    readonly property SuppliersController suppliers: Services.put("SuppliersController") as SuppliersController
     readonly property color green: AppColor.primaryInk
     readonly property bool wide: width >= 600
     // The ids of the expanded cards.

@@ -2,6 +2,7 @@
 // indicator, avatar menu) over the navigation rail from 600 wide, or over
 // the page with a drawer below that. A banner above the page shows the
 // pull of business data while it runs.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -24,7 +25,7 @@ Item {
     readonly property var tabs: controller ? controller.visibleTabs : []
     readonly property int index: tabs.length === 0 ? 0 : Math.max(0, Math.min(selectedIndex, tabs.length - 1))
     readonly property bool desktop: width >= 600
-    readonly property var sync: Services.find("PowerSyncService")
+    readonly property PowerSyncService sync: Services.find("PowerSyncService") as PowerSyncService
     readonly property bool syncing: sync !== null && sync.isSyncing
     readonly property string userNameShown: controller && controller.userName !== "" ? controller.userName : "User"
     readonly property string roleShown: controller ? controller.roleLabel(controller.userRole) : ""

@@ -9,6 +9,7 @@
 // whichever of them is registered, and follows them as routes come and go.
 // QML: the singleton "BusinessCurrency" (`code`, `known`, `format(amount)`).
 
+#include "core/qml_singleton.h"
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -18,6 +19,12 @@
 
 class BusinessCurrency : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static BusinessCurrency* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
+
+private:
     Q_PROPERTY(QString code READ code NOTIFY codeChanged)
     Q_PROPERTY(bool known READ known NOTIFY codeChanged)
 public:

@@ -9,6 +9,7 @@
 // Adding a tab's page: one line in tabTable() (business_home_controller.cpp)
 // with the page's QML. A tab whose page is not built yet is not shown.
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <algorithm>
 #include <QObject>
@@ -28,6 +29,8 @@ class QueryWatch;
 
 class BusinessHomeController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(int selectedTabIndex READ selectedTabIndex NOTIFY selectedTabIndexChanged)
     Q_PROPERTY(QString businessName READ businessName NOTIFY sessionValuesChanged)
     Q_PROPERTY(QString userRole READ userRole NOTIFY sessionValuesChanged)
