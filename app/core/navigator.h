@@ -106,6 +106,9 @@ signals:
     void routeChanged(const QString& from, const QString& to);
 
 private:
+    // Only instance() makes one: Qt 6.4 builds a QML singleton that can be
+    // default-constructed itself, one per engine, instead of asking create().
+    Navigator() = default;
     struct Entry {
         int id;
         QString name;

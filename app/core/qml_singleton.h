@@ -10,7 +10,11 @@ class QJSEngine;
 // process in every engine (the tests run several): C++ keeps it, no engine
 // deletes it. A singleton's `create(QQmlEngine*, QJSEngine*)` returns
 // qmlSingleton(instance()), or qmlProcessObject<T>() for an object that only
-// QML asks for.
+// QML asks for. Qt 6.4 asks create() only of a class that cannot be
+// default-constructed from outside: it builds one of any other, per engine.
+// A singleton with an instance() therefore keeps its constructors private;
+// the stateless helpers that only QML uses (Services, Dialogs, AppColor, ...)
+// are then simply one per engine.
 namespace QmlSingleton {
 void keepInCpp(QObject* object);
 } // namespace QmlSingleton

@@ -1,6 +1,5 @@
 // The app shell: themes, the page stack the Navigator drives, the snackbar
 // view and the dialogs.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

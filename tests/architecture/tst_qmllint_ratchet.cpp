@@ -79,7 +79,7 @@ private slots:
         QTest::addRow("a new file with a warning")
             << QByteArray("# none\n") << noWrong << 1
             << QStringList{u"FAIL pages/Planted.qml: 1 warnings, 0 allowed"_s,
-                           u"pages/Planted.qml:5:20: Unqualified access"_s, u"1 unqualified access"_s};
+                           u"pages/Planted.qml:5:19: Unqualified access"_s, u"1 unqualified access"_s};
         QTest::addRow("one more warning than allowed")
             << QByteArray("0 pages/Planted.qml\n") << noWrong << 1
             << QStringList{u"FAIL pages/Planted.qml"_s, u"FAILED"_s};

@@ -214,6 +214,9 @@ int main(int argc, char** argv)
         QList<Warning>& warnings = counted[name];
         for (const QJsonValue& warningValue : file.value(u"warnings"_s).toArray()) {
             const QJsonObject w = warningValue.toObject();
+            // Hints ("info": an unused import) are not warnings.
+            if (w.value(u"type"_s).toString() == u"info"_s)
+                continue;
             const QString message = w.value(u"message"_s).toString();
             const auto isWrong = std::find_if(wrong.cbegin(), wrong.cend(), [&](const WrongWarning& entry) {
                 return entry.message.match(message).hasMatch();

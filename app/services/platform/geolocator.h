@@ -54,7 +54,10 @@ signals:
     void positionReady(int request, bool found, double latitude, double longitude);
 
 private:
-    using QObject::QObject;
+    // Only instance() makes one: Qt 6.4 builds a QML singleton that can be
+    // default-constructed itself, one per engine, instead of asking create()
+    // (an inherited constructor would stay public).
+    GeolocatorRequests() = default;
     int m_nextRequest = 0;
     // The position is the same whoever is signed in.
     TaskScope m_tasks;
