@@ -3,7 +3,6 @@
 // or a printer name from outside is never read as markup. Pages use it
 // instead of a bare ComboBox; `textRole`, `valueRole`, `model`,
 // `displayText` and `contentItem` work as on the toolkit's own.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -14,7 +14,6 @@
 // translucent fill, an `iconSource` picture in front); otherwise it is in
 // the theme's input fill, with an optional icon-font `glyph` in front and a
 // fixed `suffix` after the typed text.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -5,7 +5,6 @@
 // is on one of its slides. `tick()` is one turn (tests call it with
 // `running: false`).
 //   AutoSlidingCarousel { slides: [...]; slideDelegate: Component { Item { property var slideData } } }
-pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {

@@ -3,7 +3,6 @@
 // the time left (Expired, Expiring Soon under 12 h, Under 48 Hours, Active),
 // and for the customer an "Extend Delivery" row. The time left comes from
 // the program's clock once a second (CountdownTicker).
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

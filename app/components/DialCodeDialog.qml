@@ -2,7 +2,6 @@
 // flag and dialling code; the search (code, dialling code or name, ignoring
 // case and accents) narrows the full list. A chosen country closes the
 // dialog and is then reported through `selected(code)`.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -4,7 +4,6 @@
 // with a 300 ms ease-in-out turn. Back (or the arrow in the bar) closes it.
 //   Dialogs.open("qrc:/components/FullScreenImageViewer.qml",
 //                { imageUrls: urls, initialIndex: 1 })
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Vendrova 1.0

@@ -5,7 +5,6 @@
 // empty states. It lives inside the home tab's one scroll view.
 //   HomeSearchResults { controller: homeController; windowWidth: window.width
 //                       viewportTop: flick.contentY - y; viewportHeight: flick.height }
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

@@ -12,7 +12,6 @@
 //   }
 // Cards coming within `overscan` of the view are built asynchronously
 // (between frames); cards on screen are built at once.
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vendrova 1.0
 

@@ -3,7 +3,6 @@
 // asked for, the file name, and "Cancel" / "Save". Enter in the name saves.
 // It answers once through `answered`: the chosen file's URL, or "" when
 // cancelled, closed with Escape or taken away by the back action.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

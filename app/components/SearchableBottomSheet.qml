@@ -3,7 +3,6 @@
 // entries' name, subtitle and id, and the entries. A chosen row closes the
 // sheet and is then reported through `selected(id)`; closing it any other
 // way reports nothing.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

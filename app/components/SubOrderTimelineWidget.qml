@@ -3,7 +3,6 @@
 // friendly time), the first event standing out, and for an automatic
 // arbitration a card with the reasoning and the winner that opens on a tap.
 // As tall as its rows: the page around it scrolls. It fetches nothing.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vendrova 1.0

@@ -4,7 +4,6 @@
 // sheet closes, however it closes. The sheet closes itself when the backend
 // accepted the new password, and when the answer was lost (the password may
 // have changed).
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -4,7 +4,6 @@
 // and the identity verification card. Everything belongs to the
 // ProfileController, registered with the route; the profile is fetched
 // once when the page opens (a resize rebuilds nothing that fetches).
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -3,7 +3,6 @@
 // backend), the dark-mode switch (kept on this machine), the legal pages
 // with the program's version, and the deletion of the account. On a window
 // wider than 800 pixels the column is centred and at most 600 wide.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -3,7 +3,6 @@
 // with its customers (the business home's inbox, `isBusiness` true, shown
 // in the home's own frame without a title bar). A tile opens the
 // conversation; the list is fetched again on return and on "Refresh".
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -2,7 +2,6 @@
 // "/business-dispute-response": the explanation of the resolution, the
 // collected evidence (typed texts, pictures, videos, PDFs), the composer
 // and the submit button. The activity gives the controller and its texts.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -1,7 +1,6 @@
 // The avatar's account menu and, after "Switch Business", the business
 // sub-menu, both opened 45 px below the avatar button's top edge. Each
 // entry hands its value to `chosen`.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

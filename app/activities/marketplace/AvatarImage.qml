@@ -1,6 +1,5 @@
 // A round picture from the network; while it loads a small spinner, and
 // when it fails the name's initials in the accent colour.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects

@@ -3,7 +3,6 @@
 // http or https), category and subcategory chips, and its listings, paged
 // as the page scrolls. Absent figures (rating, reviews, verification) show
 // nothing.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

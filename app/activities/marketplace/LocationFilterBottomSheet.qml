@@ -3,7 +3,6 @@
 // them to the shopper's location only on "Apply Location Filters"; the GPS
 // action alone changes the location at once. `onApply` runs after the
 // values were written and the sheet closed (`applied` is emitted then too).
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

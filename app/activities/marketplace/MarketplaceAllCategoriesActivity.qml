@@ -1,7 +1,6 @@
 // "/marketplace-all-categories": every global category as a grid of tiles,
 // narrowed by a search over category and subcategory names. It fetches
 // nothing: the categories are those the marketplace home's controller holds.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

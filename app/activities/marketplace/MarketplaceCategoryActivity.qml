@@ -2,7 +2,6 @@
 // shopper, paged (the next page loads near the end of the scroll), with
 // the item-type chips, the sort menu, the layout switch, the search field
 // (applied on Enter) and the subcategory strip.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

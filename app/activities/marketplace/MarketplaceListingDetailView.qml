@@ -4,7 +4,6 @@
 // description and a bottom bar whose buttons follow the item type. State
 // lives in MarketplaceListingDetailController, registered under the
 // listing's id.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

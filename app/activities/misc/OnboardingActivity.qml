@@ -2,7 +2,6 @@
 // installation. The circular button (or Enter) turns to the next slide and
 // ends the onboarding on the last one; "Skip" ends it at once; the arrow
 // keys and dragging move between slides.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

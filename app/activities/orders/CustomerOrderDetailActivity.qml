@@ -2,7 +2,6 @@
 // summary and one card per store's sub-order; "View Order" opens the
 // sub-order's page. Opened with "order_id" (the checkout's success dialog
 // replaces itself with it); without one it shows "Invalid order ID.".
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

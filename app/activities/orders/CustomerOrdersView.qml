@@ -2,7 +2,6 @@
 // store of an order) under status chips with their counts, paged as the list
 // reaches its end, refreshed by pulling the list down (or F5). A card opens
 // the sub-order's page.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

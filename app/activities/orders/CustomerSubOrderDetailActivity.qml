@@ -4,7 +4,6 @@
 // allows, the dispute panel and the timeline. Opened with "sub_order" and
 // "default_currency"; the controller owns the record and every action, the
 // page draws SubOrderDetailView's reading of it.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -2,7 +2,6 @@
 // an optional comment. "Submit Review" closes the sheet and hands the
 // rating and the trimmed text to `submit`; "Cancel", Escape or closing it
 // any other way sends nothing.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -4,7 +4,6 @@
 // priced quote can be rejected or accepted into the cart (which then opens). The list reloads
 // with the refresh action, F5 and a pull past its top. A failed load keeps
 // the list and says so above it, or in the page's middle when there is none.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

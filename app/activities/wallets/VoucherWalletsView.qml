@@ -2,7 +2,6 @@
 // earned at businesses, one card each with the voucher code and the balance
 // in the wallet's own currency. One of four states: loading, the error with
 // "Retry", the list (pull it down, or F5, to reload) or the empty notice.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -3,7 +3,6 @@
 // the wallet's activity; a sales rep sees its revenue view instead. The page
 // registers the PaymentsController (one per business home) and is drawn
 // from it; the refresh action loads everything again.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -2,7 +2,6 @@
 // revenue view): one entry per transaction of the controller, in the order
 // received, credits green with a downward arrow and debits red with an
 // upward one; an entry of no amount (the wallet's opening) is neutral. It does not scroll by itself: the page scrolls it.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

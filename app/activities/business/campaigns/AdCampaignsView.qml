@@ -2,7 +2,6 @@
 // "Fund" action, the campaigns with their figures, and the floating "New
 // Campaign" action. Funding and launching happen in sheets; the state and
 // every request belong to AdCampaignsController.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

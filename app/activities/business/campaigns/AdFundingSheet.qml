@@ -3,7 +3,6 @@
 // closes once the code was sent (the code sheet follows) or the payment
 // link came (the payment page follows); on a refusal it stays with what was
 // typed.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

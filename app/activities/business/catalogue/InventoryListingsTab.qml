@@ -2,7 +2,6 @@
 // listing cards (one column when narrow) and "Add Listing". The cards come
 // from the controller's filtered model, so a search or a change written by
 // any page (or the pull) shows at once.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

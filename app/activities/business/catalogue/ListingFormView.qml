@@ -4,7 +4,6 @@
 // location, the media and the visibility. All state lives in the
 // ListingFormController the page registers while it builds; fields are
 // checked only when the check mark (save) is pressed.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

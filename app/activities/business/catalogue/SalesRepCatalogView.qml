@@ -2,7 +2,6 @@
 // with the store referral link, a search, and one card per listing that
 // pays a commission, with its referral link, ad caption and the promotion
 // sheet. Links and QR codes exist only once the rep's own code is known.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

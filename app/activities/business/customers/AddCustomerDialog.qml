@@ -1,7 +1,6 @@
 // "Add Registered Customer": searches the marketplace's registered users by
 // phone or e-mail and links one to the business as a new customer. Enter
 // or the search button searches; typing alone does not.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

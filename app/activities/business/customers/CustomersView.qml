@@ -2,7 +2,6 @@
 // with the backend), searched by name, phone or e-mail, each in a card that
 // opens to its details; "Add Customer" links a registered marketplace user.
 // Everything lives in CustomersController, which outlives the page.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

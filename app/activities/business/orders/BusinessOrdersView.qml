@@ -4,7 +4,6 @@
 // confirmation; one in transit is marked as delivered with the customer's
 // delivery PIN. "View Details" opens the sub-order's page. A failed load
 // says so (with "Try again") instead of spinning.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -1,7 +1,6 @@
 // "Add Registered Customer": searches the marketplace's registered users by
 // phone or e-mail and links one to the business as the sale's customer.
 // Enter searches; Tab reaches each "Link"; Escape closes.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

@@ -1,6 +1,5 @@
 // Several listings of the business share a scanned barcode: the cashier
 // picks the one sold (Up/Down and Enter, or a click); Escape picks none.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

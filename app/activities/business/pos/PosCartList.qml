@@ -1,7 +1,6 @@
 // The cart card of the POS page: "Checkout Cart" with its lines (picture,
 // name, type, unit price with its editor, below-cost warning, remove, line
 // total and quantity), or the empty-cart hint.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

@@ -1,7 +1,6 @@
 // The checkout card of the POS page: the customer (search, pick, add a
 // registered one), the affiliate code, the totals, the voucher of the
 // chosen customer, and "Submit Checkout".
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

@@ -1,6 +1,5 @@
 // The left part of the POS page: the check-price card, the catalogue
 // search with its results floating over the cart, and the cart.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

@@ -12,7 +12,6 @@
 // it; Tab walks the cart, the customer, affiliate and voucher fields and
 // "Submit Checkout"; Ctrl+Enter submits from anywhere on the page. When a
 // dialog or sheet over the page closes, the search has the focus again.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -2,7 +2,6 @@
 // each on a card with its status, the customer's requirement, and for a
 // pending request "Reject" and "Submit Price". A failed load keeps the list
 // and says so above it (or in the page's middle when there is no list).
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -3,7 +3,6 @@
 // Enter (a single day is a range of one day); days run from 1 January 2020
 // to today. "Save" hands the two days to the controller; "Cancel" changes
 // nothing.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

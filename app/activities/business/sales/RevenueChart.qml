@@ -1,6 +1,5 @@
 // The revenue of the range by day (by month over long ranges) as bars,
 // drawn with Qt Quick items. `buckets`: [{label, total}] in order.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

@@ -1,7 +1,6 @@
 // "Order Details": one sale's number, customer, time, status (and for a
 // sales rep the commission earned), its items and its total, in a sheet
 // from the bottom, 85 % of the window high.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

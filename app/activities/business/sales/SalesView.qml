@@ -3,7 +3,6 @@
 // and a card opens the sale's details. For a sales rep the same page is the
 // referral view (the rep's own sales and earned commission). Everything
 // comes from SalesController, which outlives the page.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -2,7 +2,6 @@
 // sales reps with their code, state and unpaid commission, and the payout
 // of that commission. "Pay" begins a flow (method, then code); while one
 // runs every "Pay" is disabled and the rep's card shows its progress.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -3,7 +3,6 @@
 // Staff, Locations, Verification), "Save Changes" under the first three,
 // and in the bar the wholesale sheet and "Sync Now". Everything shown is a
 // field of the BusinessSettingsController registered here.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

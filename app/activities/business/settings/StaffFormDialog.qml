@@ -3,7 +3,6 @@
 // switch (edit) and the seven permission boxes. Choosing a role sets its
 // preset; a ticked box joins the end of the list. Nothing reaches the
 // controller before "Add" or "Save"; a successful one closes the dialog.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -2,7 +2,6 @@
 // cards (role, invitation and account state, permissions) with their menus,
 // and "Add Staff". The tab fills the area the page gives it and scrolls
 // itself; `controller` is the page's StaffLocationsController.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -4,7 +4,6 @@
 // the backend's record of each location, when the controller has one. The
 // tab fills the area the page gives it and scrolls itself; `controller` is
 // the page's StaffLocationsController.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

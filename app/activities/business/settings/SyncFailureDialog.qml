@@ -5,7 +5,6 @@
 // its place): it says that it stays in the sales history and is sent again
 // at every sync (SyncFailureItem::discardable). Changes of another account
 // or business are not failures: they are counted as waiting.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

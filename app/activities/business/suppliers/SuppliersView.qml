@@ -4,7 +4,6 @@
 // restock form for that supplier, and the history button the restock
 // history. Everything shown comes from the SuppliersController registered
 // here, in the business home's route.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -1,7 +1,6 @@
 // The avatar menu of the business app bar: who is signed in, "SWITCH TO"
 // the marketplace or any membership, and sign-out. Built from the
 // memberships held when it opens.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

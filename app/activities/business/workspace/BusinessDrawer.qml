@@ -1,6 +1,5 @@
 // The narrow layout's drawer: the business and the member, the role's tabs,
 // the way back to the marketplace and sign-out.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

@@ -2,7 +2,6 @@
 // indicator, avatar menu) over the navigation rail from 600 wide, or over
 // the page with a drawer below that. A banner above the page shows the
 // pull of business data while it runs.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl

@@ -1,7 +1,6 @@
 // The dashboard tab: a greeting, the day's figures of the business (a sales
 // rep's own referral figures), quick actions into the role's other tabs and
 // the member's role. Everything comes from the business home controller.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
