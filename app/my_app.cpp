@@ -144,93 +144,10 @@ void openWaitingRoutes()
         Navigator::instance()->open(route, arguments);
 }
 
-// "Services" in QML: the registry by class name.
-class ServicesObject : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // The registered instance of the class, registered now (in the route
-    // being built) when there is none.
-    Q_INVOKABLE QObject* put(const QString& name, const QString& tag = {}) const
-    {
-        return keep(ServiceRegistry::instance().putByName(name, tag), name);
-    }
-    Q_INVOKABLE QObject* find(const QString& name, const QString& tag = {}) const
-    {
-        return keep(ServiceRegistry::instance().findByName(name, tag), QString());
-    }
-    // A page built after its route (a workspace tab) registers its
-    // controllers in the route's scope: between these two calls.
-    Q_INVOKABLE void openScope(int routeEntryId) const { ServiceRegistry::instance().openScope(routeEntryId); }
-    Q_INVOKABLE void closeScope() const { ServiceRegistry::instance().closeCurrentScope(); }
-
-private:
-    static QObject* keep(QObject* object, const QString& name)
-    {
-        if (object)
-            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);   // the registry owns it
-        else if (!name.isEmpty())
-            debugLog(u"Services: no controller named %1"_s.arg(name));
-        return object;
-    }
-};
-
-// "Dialogs" in QML: MyApp::showDialog, for dialogs and sheets that a page
-// or a component opens itself.
-class DialogsObject : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // The dialog, or null without a shell (a component shown on its own).
-    Q_INVOKABLE QObject* open(const QUrl& component, const QVariantMap& properties = {}) const
-    {
-        return MyApp::showDialog(component, properties);
-    }
-};
-
-// "Pages" in QML: the pages opened by their name (see MyApp::pageTable).
-class PagesObject : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE QUrl page(const QString& name) const { return MyApp::pageOf(name); }
-    // Pushes the page of `name` (nothing when it does not exist).
-    Q_INVOKABLE void openPage(const QString& name, const QVariantMap& properties = {}) const
-    {
-        const QUrl url = MyApp::pageOf(name);
-        if (url.isEmpty()) {
-            debugLog(u"Pages: page %1 is not available"_s.arg(name));
-            return;
-        }
-        startDetached(Navigator::instance()->pushPage(url, properties), u"Pages"_s);
-    }
-};
-
 QHash<QString, QUrl>& testPages()
 {
     static QHash<QString, QUrl> pages;
     return pages;
-}
-
-// One object of T for the life of the process, kept like the other
-// singletons' instance(): QML's type registry, which holds the pointer, is
-// freed as the process ends.
-template<typename T>
-T* processObject()
-{
-    static T* const object = new T();
-    return object;
-}
-
-// The same C++ instance in every QML engine (the tests run several).
-template<typename T>
-void registerSingleton(const char* name, T* instance)
-{
-    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-    qmlRegisterSingletonType<T>("Vendrova", 1, 0, name, [instance](QQmlEngine*, QJSEngine*) -> QObject* {
-        QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-        return instance;
-    });
 }
 
 } // namespace
@@ -370,61 +287,12 @@ void MyApp::registerQmlTypes()
     if (done)
         return;
     done = true;
-    registerSingleton("Navigator", Navigator::instance());
-    registerSingleton("Services", processObject<ServicesObject>());
-    registerSingleton("Snackbar", Snackbar::instance());
-    registerSingleton("AppColor", processObject<AppColorObject>());
-    registerSingleton("AppTheme", AppTheme::instance());
+    // The types themselves are declared in their classes (module Vendrova)
+    // and registered when an engine first imports the module; what they
+    // need from the program is set here.
     // The theme's saved choice lives in the session store.
     AppTheme::setSavedModeSource([] { return SessionManager::getSavedThemeMode(); });
-    registerSingleton("ToastHelper", processObject<ToastHelper>());
-    registerSingleton("UpdateService", ForceUpdateService::instance());
-    registerSingleton("IconMapper", processObject<IconMapper>());
-    registerSingleton("MarketplaceShell", processObject<MarketplaceShell>());
-    // Each filter sheet owns its own copy of the filters.
-    qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
-    registerSingleton("ListingRecord", processObject<ListingRecordObject>());
-    registerSingleton("ListingActions", processObject<ListingActions>());
-    registerSingleton("SubOrderRecord", processObject<SubOrderRecordObject>());
-    // The countdown widgets' clock.
-    qmlRegisterType<CountdownTicker>("Vendrova", 1, 0, "CountdownTicker");
-    // The scope of a page a route's page builds later (a home's tab).
-    qmlRegisterType<PageScope>("Vendrova", 1, 0, "PageScope");
-    qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
-    qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
-    qmlRegisterType<EntryListModel>("Vendrova", 1, 0, "EntryListModel");
-    qmlRegisterType<EntryFilterModel>("Vendrova", 1, 0, "EntryFilterModel");
-    qmlRegisterUncreatableType<ChatMessageModel>("Vendrova", 1, 0, "ChatMessageModel", u"a conversation's messages"_s);
-    registerSingleton("Geolocator", GeolocatorRequests::instance());
-    qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
-    // Each store-location form dialog owns its own state.
-    qmlRegisterType<LocationFormController>("Vendrova", 1, 0, "LocationFormController");
     TileMath::installTileUserAgent();
-    // The point of sale's scanner input wraps its page.
-    qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");
-    // The sales rep's referral catalogue and the wholesale sheet make their
-    // own; QR codes are drawn locally.
-    qmlRegisterType<SalesRepCatalogController>("Vendrova", 1, 0, "SalesRepCatalogController");
-    qmlRegisterType<WholesalePortalController>("Vendrova", 1, 0, "WholesalePortalController");
-    qmlRegisterType<QrCodeItem>("Vendrova", 1, 0, "QrCodeView");
-    // The round buttons' shadow, drawn without layers.
-    qmlRegisterType<ElevationShadow>("Vendrova", 1, 0, "ElevationShadow");
-    // Each withdrawal sheet owns its own form.
-    qmlRegisterType<WithdrawalFormController>("Vendrova", 1, 0, "WithdrawalFormController");
-    registerSingleton("BusinessCurrency", BusinessCurrency::instance());
-    registerSingleton("CountryCodes", processObject<CountryCodesObject>());
-    registerSingleton("Dialogs", processObject<DialogsObject>());
-    registerSingleton("WebPages", processObject<WebPagesObject>());
-    registerSingleton("PurchasePages", processObject<PurchasePagesObject>());
-    registerSingleton("CurrencyFormat", processObject<CurrencyFormatObject>());
-    registerSingleton("Pages", processObject<PagesObject>());
-    registerSingleton("SubOrderTimeline", processObject<SubOrderTimelineObject>());
-    registerSingleton("SubOrderDetailView", processObject<SubOrderDetailViewObject>());
-    // Each payout bank account sheet owns its own state.
-    qmlRegisterType<BankAccountFormController>("Vendrova", 1, 0, "BankAccountFormController");
-    qmlRegisterType<BankVerifyController>("Vendrova", 1, 0, "BankVerifyController");
-
-    registerSingleton("BusinessSubOrderView", processObject<BusinessSubOrderViewObject>());
     // Password fields give accessibility clients their mask, not the text.
     MaskedTextAccessible::install();
 }
@@ -607,4 +475,3 @@ const bool kShellInstalled = [] {
 }();
 } // namespace
 
-#include "my_app.moc"

@@ -37,8 +37,10 @@ public:
     static void setTestPages(QHash<QString, QUrl> pages);
     // Name-keyed controller factories for QML.
     static void registerControllers();
-    // The QML module "Vendrova": Navigator, Services, Snackbar, AppColor,
-    // AppTheme, ToastHelper, UpdateService. Once per process.
+    // What the QML module "Vendrova" needs from the program (the theme's
+    // saved choice, the map tiles' user agent, the password fields'
+    // accessible); its types are declared in their classes and registered
+    // when an engine first imports it. Once per process.
     static void registerQmlTypes();
 
     // Turns what the services ask to be shown into navigation: the listing

@@ -10,7 +10,7 @@
 // ones made by a binding); `accepted()` is Enter in a one-line field.
 // `lines` above 1 makes it a text area that many lines high.
 //
-// `onGradient` draws it over the sign-in pages' gradient (white on a
+// `overGradient` draws it over the sign-in pages' gradient (white on a
 // translucent fill, an `iconSource` picture in front); otherwise it is in
 // the theme's input fill, with an optional icon-font `glyph` in front and a
 // fixed `suffix` after the typed text.
@@ -42,9 +42,9 @@ ColumnLayout {
     property string suffix
     property string glyph
     property url iconSource
-    property bool onGradient: false
+    property bool overGradient: false
     // The box's look: its height (one line), and a border when not focused.
-    property int boxHeight: onGradient ? 42 : 48
+    property int boxHeight: overGradient ? 42 : 48
     property bool outlined: true
     property color focusColor: AppColor.primaryInk
 
@@ -64,8 +64,8 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: field.label.length > 0
         text: field.label
-        color: field.onGradient ? "white" : AppColor.label
-        font.pixelSize: field.onGradient ? 14 : 13
+        color: field.overGradient ? "white" : AppColor.label
+        font.pixelSize: field.overGradient ? 14 : 13
         font.weight: Font.DemiBold
         elide: Text.ElideRight
         // The field itself carries the label as its name.
@@ -75,13 +75,13 @@ ColumnLayout {
         id: box
         Layout.fillWidth: true
         implicitHeight: field.lines > 1 ? Math.max(field.boxHeight, 24 + 20 * field.lines) : field.boxHeight
-        radius: field.onGradient ? 12 : 10
-        color: field.onGradient ? Qt.rgba(1, 1, 1, 0.14)
+        radius: field.overGradient ? 12 : 10
+        color: field.overGradient ? Qt.rgba(1, 1, 1, 0.14)
                : field.readOnly ? Qt.rgba(AppColor.hint.r, AppColor.hint.g, AppColor.hint.b, 0.15)
                : field.enabled ? AppColor.inputBackground
                : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.12)
         border.width: field.inputFocused ? 2 : (field.outlined || field.error.length > 0 ? 1 : 0)
-        border.color: field.onGradient ? (field.inputFocused ? "white" : Qt.rgba(1, 1, 1, 0.35))
+        border.color: field.overGradient ? (field.inputFocused ? "white" : Qt.rgba(1, 1, 1, 0.35))
                       : field.error.length > 0 ? AppColor.dangerText
                       : field.inputFocused ? field.focusColor
                       : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.25)
@@ -123,11 +123,11 @@ ColumnLayout {
                 horizontalAlignment: field.horizontalAlignment
                 passwordCharacter: "•"
                 placeholderText: field.placeholder
-                placeholderTextColor: field.onGradient ? Qt.rgba(1, 1, 1, 0.6) : AppColor.hint
-                color: field.onGradient ? "white" : field.readOnly ? AppColor.sublabel : AppColor.label
-                Material.accent: field.onGradient ? "white" : field.focusColor
+                placeholderTextColor: field.overGradient ? Qt.rgba(1, 1, 1, 0.6) : AppColor.hint
+                color: field.overGradient ? "white" : field.readOnly ? AppColor.sublabel : AppColor.label
+                Material.accent: field.overGradient ? "white" : field.focusColor
                 // Selected text stands on the accent: the colour that reads on it.
-                selectedTextColor: field.onGradient ? AppColor.appBarBackground : AppColor.onPrimary
+                selectedTextColor: field.overGradient ? AppColor.appBarBackground : AppColor.onPrimary
                 selectByMouse: true
                 readOnly: field.readOnly
                 activeFocusOnTab: !field.readOnly

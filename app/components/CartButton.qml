@@ -12,7 +12,7 @@ ToolButton {
     Accessible.name: "Cart"
     property color iconColor: AppColor.label
     property color badgeColor: AppColor.dangerFill
-    readonly property var cart: Services.put("CartService")
+    readonly property CartService cart: Services.put("CartService") as CartService
     readonly property int lines: cart ? cart.lineCount : 0
     text: "shopping_cart"
     font.family: "Material Icons"

@@ -102,13 +102,14 @@ Column {
                 ]
                 delegate: AbstractButton {
                     id: chip
-                    objectName: modelData.name
-                    Accessible.name: modelData.label
-                    readonly property bool selected: section.itemType === modelData.value
-                    readonly property color tint: modelData.value === "STORE" ? section.green : section.accent
+                    required property var modelData
+                    objectName: chip.modelData.name
+                    Accessible.name: chip.modelData.label
+                    readonly property bool selected: section.itemType === chip.modelData.value
+                    readonly property color tint: chip.modelData.value === "STORE" ? section.green : section.accent
                     implicitHeight: 32
                     implicitWidth: chipLabel.implicitWidth + 24
-                    onClicked: if (!selected) section.controller.filterItemType(modelData.value)
+                    onClicked: if (!selected) section.controller.filterItemType(chip.modelData.value)
                     background: Rectangle {
                         radius: 16
                         color: chip.selected ? chip.tint : "transparent"
@@ -116,7 +117,7 @@ Column {
                     }
                     contentItem: AppLabel {
                         id: chipLabel
-                        text: modelData.label
+                        text: chip.modelData.label
                         color: chip.selected ? AppColor.onPrimary : AppColor.label
                         font.pixelSize: 12
                         font.bold: chip.selected

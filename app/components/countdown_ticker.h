@@ -6,6 +6,7 @@
 // does not drift; it keeps ticking after zero and stops when its widget goes
 // (it is the widget's child, and its timer is its own).
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -43,6 +44,7 @@ QString compactText(qint64 remainingMs);
 // QML: "CountdownTicker".
 class CountdownTicker : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QDateTime target READ target WRITE setTarget NOTIFY targetChanged)
     Q_PROPERTY(double remainingMs READ remainingMsValue NOTIFY remainingChanged)

@@ -36,6 +36,7 @@
 // search field) when set, else the listener itself. Otherwise the next
 // burst, the first scan of the next customer, would go nowhere.
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
@@ -47,6 +48,7 @@ class QKeyEvent;
 
 class DesktopScannerListener : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QQuickItem* returnFocusTo READ returnFocusTo WRITE setReturnFocusTo NOTIFY returnFocusToChanged)
 public:
     explicit DesktopScannerListener(QQuickItem* parent = nullptr);

@@ -12,10 +12,12 @@
 // 12); it is coarser for square corners, much wider items and the sharp
 // shadows of elevations 1 to 3, which no button has.
 
+#include <QtQml/qqmlregistration.h>
 #include <QQuickItem>
 
 class ElevationShadow : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int elevation READ elevation WRITE setElevation NOTIFY elevationChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 public:

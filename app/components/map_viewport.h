@@ -8,6 +8,7 @@
 // "/{z}/{x}/{y}.png": a bare host means https, a value with "http://" or
 // "https://" is used as written (tests point it at the fake backend).
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -41,6 +42,7 @@ void installTileUserAgent();
 
 class MapViewport : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double centerLatitude READ centerLatitude WRITE setCenterLatitude NOTIFY viewChanged)
     Q_PROPERTY(double centerLongitude READ centerLongitude WRITE setCenterLongitude NOTIFY viewChanged)
     Q_PROPERTY(int zoom READ zoom WRITE setZoom NOTIFY viewChanged)

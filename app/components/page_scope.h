@@ -8,12 +8,14 @@
 // settled, and only while the route is still on the stack) to build it
 // again for the new session: what the next user sees is loaded for them.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 
 #include "storage/task_guard.h"
 
 class PageScope : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // The hosting route's entry (Navigator.currentEntryId() while the host
     // builds).
     Q_PROPERTY(int routeEntryId READ routeEntryId WRITE setRouteEntryId NOTIFY routeEntryIdChanged)

@@ -3,12 +3,14 @@
 // locally, black on white with a quiet zone of `quietZone` modules. `valid`
 // is false when the text gives no code (empty or too long).
 
+#include <QtQml/qqmlregistration.h>
 #include <QQuickPaintedItem>
 
 #include "core/qr_code.h"
 
 class QrCodeItem : public QQuickPaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(QrCodeView)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(int quietZone READ quietZone WRITE setQuietZone NOTIFY quietZoneChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY textChanged)

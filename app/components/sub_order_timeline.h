@@ -5,6 +5,7 @@
 // arbitration card's texts. Pure functions of the events and the clock;
 // the QML singleton "SubOrderTimeline" hands the rows to the widget.
 
+#include "core/qml_singleton.h"
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
@@ -46,7 +47,10 @@ QVariantList rows(const QVariantList& events, const QDateTime& now);
 // QML: SubOrderTimeline.rows(events) at the program clock's time.
 class SubOrderTimelineObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SubOrderTimeline)
+    QML_SINGLETON
 public:
+    static SubOrderTimelineObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<SubOrderTimelineObject>(); }
     using QObject::QObject;
     Q_INVOKABLE QVariantList rows(const QVariantList& events) const;
 };

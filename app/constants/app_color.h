@@ -2,6 +2,7 @@
 // Theme-dependent colours that screens use directly, and the colours of the
 // order-status badges. Every getter looks at the running theme each time.
 
+#include "core/qml_singleton.h"
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -86,6 +87,12 @@ public:
 // with the theme.
 class AppColorObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppColor)
+    QML_SINGLETON
+public:
+    static AppColorObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<AppColorObject>(); }
+
+private:
     Q_PROPERTY(QColor background READ background NOTIFY changed)
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
     Q_PROPERTY(QColor label READ label NOTIFY changed)

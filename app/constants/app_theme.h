@@ -14,6 +14,7 @@
 // The saved choice is not read here: the shell hands in where it is kept
 // (setSavedModeSource) and loadSavedMode asks it.
 
+#include "core/qml_singleton.h"
 #include <QColor>
 #include <QDBusVariant>
 #include <QObject>
@@ -22,6 +23,12 @@
 
 class AppTheme : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static AppTheme* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
+
+private:
     // "dark", "light" or "system".
     Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
     Q_PROPERTY(bool dark READ isDark NOTIFY changed)

@@ -1,6 +1,7 @@
 #pragma once
 // Money amounts in major units, with a currency code or symbol.
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -24,7 +25,10 @@ public:
 // The same for QML: the singleton "CurrencyFormat".
 class CurrencyFormatObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CurrencyFormat)
+    QML_SINGLETON
 public:
+    static CurrencyFormatObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<CurrencyFormatObject>(); }
     using QObject::QObject;
     Q_INVOKABLE QString format(const QString& currency, double amount) const
     {

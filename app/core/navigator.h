@@ -8,6 +8,7 @@
 // scope under the route's (PageScope): it goes with the route, and with the
 // session it was built in.
 
+#include "core/qml_singleton.h"
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,12 @@ signals:
 
 class Navigator : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static Navigator* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
+
+private:
     Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY stackChanged)
     Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
 public:
@@ -99,6 +106,9 @@ signals:
     void routeChanged(const QString& from, const QString& to);
 
 private:
+    // Only instance() makes one: Qt 6.4 builds a QML singleton that can be
+    // default-constructed itself, one per engine, instead of asking create().
+    Navigator() = default;
     struct Entry {
         int id;
         QString name;

@@ -4,6 +4,7 @@
 // a view (no window) showing it only logs "title: message".
 // The back action closes an open snackbar before it closes a route.
 
+#include "core/qml_singleton.h"
 #include <QColor>
 #include <QObject>
 #include <QTimer>
@@ -39,6 +40,12 @@ struct SnackbarOptions {
 
 class Snackbar : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static Snackbar* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
+
+private:
     Q_PROPERTY(bool showing READ isShowing NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)

@@ -3,11 +3,14 @@
 // typed text survives the page being rebuilt (a window resize, a theme
 // change). Pages bind their field to `text` and write it back on each edit.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 
 class TextFieldController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a controller's field")
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 public:
     using QObject::QObject;

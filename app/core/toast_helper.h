@@ -5,6 +5,7 @@
 // and pages show their messages through it, never through a snackbar
 // helper of their own.
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 
@@ -24,11 +25,14 @@ inline constexpr MessageLook kMessageAtTop{.position = SnackbarOptions::Top};
 
 class ToastHelper : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     // The kinds of message (ToastHelper.Success and so on in QML).
     enum Kind { Plain, Success, Error, Warning, Info, Brand };
     Q_ENUM(Kind)
 
+    static ToastHelper* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<ToastHelper>(); }
     explicit ToastHelper(QObject* parent = nullptr) : QObject(parent) {}
 
     static void show(Kind kind, const QString& title, const QString& message, const MessageLook& look = {});

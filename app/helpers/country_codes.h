@@ -3,6 +3,7 @@
 // library knows, with its dialling code (libphonenumber), its English name
 // (ICU) and its flag as an emoji, sorted by name.
 
+#include "core/qml_singleton.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,7 +45,10 @@ public:
 // The QML singleton "CountryCodes".
 class CountryCodesObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CountryCodes)
+    QML_SINGLETON
 public:
+    static CountryCodesObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<CountryCodesObject>(); }
     using QObject::QObject;
     Q_INVOKABLE QVariantList all() const;
     Q_INVOKABLE QVariantList favourites() const;

@@ -4,6 +4,7 @@
 // font). Seventeen names are known, compared exactly; anything else is
 // "category".
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -11,7 +12,10 @@
 
 class IconMapper : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
+    static IconMapper* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<IconMapper>(); }
     using QObject::QObject;
     static QString getIcon(const QVariant& iconName);
     // QML: IconMapper.icon(name)

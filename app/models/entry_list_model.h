@@ -6,6 +6,7 @@
 // scroll position, its marked row and the delegates of the rows that stay.
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QVariantList>
@@ -13,6 +14,7 @@
 
 class EntryListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The entries as a list, for a short list written in QML
     // (`EntryListModel { entries: [{id: "a", name: "A"}] }`). A page reads
@@ -56,6 +58,7 @@ private:
 // trimmed query in lower case, in their order.
 class EntryFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The ids of the rows listed, in order.

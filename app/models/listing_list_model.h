@@ -3,11 +3,13 @@
 // as a map). Appending a page inserts rows; changing one record changes one
 // row, so views keep the cards they built for the others.
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QVariantList>
 
 class ListingListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The whole list; a page's own list can be given in QML:
     //   ListingListModel { listings: favoritesController.favorites }

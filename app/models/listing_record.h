@@ -9,6 +9,8 @@
 // "ListingRecord"; what a card or a featured slide does when pressed is
 // ListingActions' (controllers/marketplace/listing_actions.h).
 
+#include <QtQml/qqmlregistration.h>
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -20,6 +22,8 @@
 // The three layouts of a listing collection.
 class ListingViewMode : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("an enumeration")
 public:
     enum Mode { Grid = 0, Staggered = 1, List = 2 };
     Q_ENUM(Mode)
@@ -121,7 +125,10 @@ QString adPictureUrl(const QVariantMap& ad);
 
 class ListingRecordObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ListingRecord)
+    QML_SINGLETON
 public:
+    static ListingRecordObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<ListingRecordObject>(); }
     using QObject::QObject;
 
     // Everything a card shows, read once: cardId, favoriteId, typeLabel,

@@ -13,6 +13,7 @@
 // SubOrderRecordObject exposes the same readers to QML as the singleton
 // "SubOrderRecord".
 
+#include "core/qml_singleton.h"
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -149,7 +150,10 @@ QVariantMap afterReview(QVariantMap record, const QString& listingId);
 // or use the has...() readers.
 class SubOrderRecordObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SubOrderRecord)
+    QML_SINGLETON
 public:
+    static SubOrderRecordObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<SubOrderRecordObject>(); }
     using QObject::QObject;
 
     Q_INVOKABLE QStringList statuses() const { return SubOrderRecord::statuses(); }

@@ -17,6 +17,7 @@
 // whose price is no amount. A line of the cart file whose price or quantity
 // the reader of numbers from outside refuses is dropped and logged.
 
+#include <QtQml/qqmlregistration.h>
 #include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "models/entry_list_model.h"
@@ -69,6 +70,8 @@ struct MarketplaceCartItem {
 
 class CartService : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     // Lines as maps (MarketplaceCartItem::toVariant with "USD").
     Q_PROPERTY(QVariantList items READ itemsVariant NOTIFY changed)
     // {id (the business id), businessId, businessName, items: [line

@@ -2,6 +2,7 @@
 // The version policy of the backend: fetched once per process, compared with
 // the installed version, answered as no / soft / forced update.
 
+#include "core/qml_singleton.h"
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -30,6 +31,12 @@ struct SemanticVersion {
 
 class ForceUpdateService : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(UpdateService)
+    QML_SINGLETON
+public:
+    static ForceUpdateService* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
+
+private:
     Q_PROPERTY(QString storeUrl READ getStoreUrl NOTIFY configurationChanged)
     Q_PROPERTY(QString updateTitle READ getUpdateTitle NOTIFY configurationChanged)
     Q_PROPERTY(QString updateMessage READ getUpdateMessage NOTIFY configurationChanged)

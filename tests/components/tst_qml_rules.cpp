@@ -10,8 +10,9 @@
 //   their icon in a component of their own (components/), against which a
 //   bare relative `icon.source` would be looked up, so a picture beside the
 //   page goes through Qt.resolvedUrl, and the file it names exists;
-// - the shared components are imported by their module's name
-//   (`import Vendrova.Components`), never as a folder by path.
+// - the shared components and the pages of another folder are imported by
+//   their module's name (`import Vendrova.Components`,
+//   `import Vendrova.Pages`), never as a folder by path.
 // A failure lists file:line of each offence.
 #include <QDir>
 #include <QDirIterator>
@@ -301,8 +302,8 @@ QStringList iconSourceOffences(const QString& relative, const QString& text,
 }
 
 // Offences against the import rule in one file: an import of the shared
-// components' folder by path (relative to the file, or a qrc: address)
-// instead of by the module's name.
+// components' folder or of a page folder by path (relative to the file, or
+// a qrc: address) instead of by its module's name.
 QStringList importOffences(const QString& relative, const QString& text)
 {
     QStringList found;
@@ -333,6 +334,9 @@ QStringList importOffences(const QString& relative, const QString& text)
         }
         if (path == QStringLiteral("components") || path.startsWith(QStringLiteral("components/")))
             found << QStringLiteral("app/%1:%2: import \"%3\": import the components by name (import Vendrova.Components)")
+                         .arg(relative).arg(i + 1).arg(m.captured(1));
+        else if (path.startsWith(QStringLiteral("activities/")) || path == QStringLiteral("qml"))
+            found << QStringLiteral("app/%1:%2: import \"%3\": import the pages by name (import Vendrova.Pages)")
                          .arg(relative).arg(i + 1).arg(m.captured(1));
     }
     return found;
@@ -460,9 +464,11 @@ private slots:
         QTest::newRow("by qrc address") << "activities/x/Sample.qml" << "import \"qrc:/components\"\nItem { }" << 1;
         QTest::newRow("by qrc address, three slashes") << "activities/x/Sample.qml" << "import \"qrc:///components\"\nItem { }" << 1;
         QTest::newRow("by name") << "activities/x/Sample.qml" << "import QtQuick\nimport Vendrova.Components\nItem { }" << 0;
-        QTest::newRow("a page folder") << "activities/business/x/Sample.qml" << "import \"../catalogue\"\nItem { }" << 0;
-        QTest::newRow("a folder of that name beside the page")
-            << "activities/x/Sample.qml" << "import \"components\"\nItem { }" << 0;
+        QTest::newRow("a page folder") << "activities/business/x/Sample.qml" << "import \"../catalogue\"\nItem { }" << 1;
+        QTest::newRow("a page folder two up") << "activities/business/x/Sample.qml" << "import \"../../orders\"\nItem { }" << 1;
+        QTest::newRow("the pages by name") << "activities/x/Sample.qml" << "import Vendrova.Pages\nItem { }" << 0;
+        QTest::newRow("a folder named components below the page")
+            << "activities/x/Sample.qml" << "import \"components\"\nItem { }" << 1;
         QTest::newRow("too far up") << "activities/x/Sample.qml" << "import \"../../../components\"\nItem { }" << 0;
         QTest::newRow("commented out") << "activities/x/Sample.qml" << "// import \"../../components\"\nItem { }" << 0;
         QTest::newRow("in a string")
@@ -476,7 +482,7 @@ private slots:
         QCOMPARE(importOffences(file, qml).size(), offences);
     }
 
-    // The components are imported by name everywhere.
+    // The components and the pages are imported by name everywhere.
     void componentsImportedByName()
     {
         QStringList offences;

@@ -11,13 +11,13 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
 import Vendrova.Components
-import "../marketplace"
+import Vendrova.Pages
 
 Item {
     id: page
     objectName: "profileActivity"
 
-    readonly property var controller: Services.put("ProfileController")
+    readonly property ProfileController controller: Services.put("ProfileController") as ProfileController
     readonly property bool editing: controller ? controller.isEditing : false
     readonly property string firstName: controller ? controller.firstNameController.text : ""
     readonly property string lastName: controller ? controller.lastNameController.text : ""

@@ -14,7 +14,7 @@ Item {
     id: page
     objectName: "settingsActivity"
 
-    readonly property var controller: Services.put("SettingsController")
+    readonly property SettingsController controller: Services.put("SettingsController") as SettingsController
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property color lineColor: AppTheme.dark ? "#2E3348" : "#E5E7EB"
     readonly property color danger: AppColor.dangerText

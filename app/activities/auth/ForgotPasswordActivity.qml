@@ -12,7 +12,7 @@ AuthScaffold {
     objectName: "forgotPasswordActivity"
     name: "forgotPassword"
     cardWidth: 540
-    readonly property var controller: Services.put("ForgotPasswordController")
+    readonly property ForgotPasswordController controller: Services.put("ForgotPasswordController") as ForgotPasswordController
     readonly property bool loading: controller ? controller.isLoading : false
 
     initialFocus: emailField.input
@@ -34,7 +34,7 @@ AuthScaffold {
         font.pixelSize: 15
     }
     AppTextField {
-        onGradient: true
+        overGradient: true
         id: emailField
         objectName: "emailField"
         Layout.topMargin: 16

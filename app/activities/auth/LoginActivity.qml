@@ -14,7 +14,7 @@ AuthScaffold {
     objectName: "loginActivity"
     name: "login"
     cardWidth: 500
-    readonly property var controller: Services.put("LoginController")
+    readonly property LoginController controller: Services.put("LoginController") as LoginController
     initialFocus: emailField.input
 
     onBackRequested: Navigator.back()
@@ -34,7 +34,7 @@ AuthScaffold {
         font.pixelSize: 15
     }
     AppTextField {
-        onGradient: true
+        overGradient: true
         id: emailField
         objectName: "emailField"
         Layout.topMargin: 16
@@ -43,7 +43,7 @@ AuthScaffold {
         fieldController: page.controller ? page.controller.emailController : null
     }
     AppTextField {
-        onGradient: true
+        overGradient: true
         objectName: "passwordField"
         label: "Password"
         iconSource: Qt.resolvedUrl("icons/lock.svg")

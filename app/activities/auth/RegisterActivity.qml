@@ -14,7 +14,7 @@ AuthScaffold {
     objectName: "registerActivity"
     name: "register"
     cardWidth: 600
-    readonly property var controller: Services.put("RegisterController")
+    readonly property RegisterController controller: Services.put("RegisterController") as RegisterController
     readonly property bool loading: controller ? controller.isLoading : false
 
     initialFocus: firstNameField.input
@@ -40,7 +40,7 @@ AuthScaffold {
         Layout.topMargin: 16
         spacing: 16
         AppTextField {
-            onGradient: true
+            overGradient: true
             id: firstNameField
             objectName: "firstNameField"
             Layout.preferredWidth: 1
@@ -49,7 +49,7 @@ AuthScaffold {
             fieldController: page.controller ? page.controller.firstNameController : null
         }
         AppTextField {
-            onGradient: true
+            overGradient: true
             objectName: "lastNameField"
             Layout.preferredWidth: 1
             label: "Last Name"
@@ -58,7 +58,7 @@ AuthScaffold {
         }
     }
     AppTextField {
-        onGradient: true
+        overGradient: true
         objectName: "emailField"
         label: "E-mail Address"
         iconSource: Qt.resolvedUrl("icons/email.svg")
@@ -77,7 +77,7 @@ AuthScaffold {
             onCountryChosen: function(code) { page.controller.selectCountry(code) }
         }
         AppTextField {
-            onGradient: true
+            overGradient: true
             id: phoneField
             objectName: "phoneField"
             label: "Phone Number (Optional)"
@@ -86,7 +86,7 @@ AuthScaffold {
         }
     }
     AppTextField {
-        onGradient: true
+        overGradient: true
         objectName: "passwordField"
         label: "Password"
         iconSource: Qt.resolvedUrl("icons/lock.svg")

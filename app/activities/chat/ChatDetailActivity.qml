@@ -15,7 +15,7 @@ Item {
     objectName: "chatDetailActivity"
 
     readonly property var routeArguments: Navigator.currentArguments()
-    readonly property var controller: Services.put("ChatDetailController", routeArguments ? String(routeArguments.conversation_id) : "")
+    readonly property ChatDetailController controller: Services.put("ChatDetailController", routeArguments ? String(routeArguments.conversation_id) : "") as ChatDetailController
     readonly property color primary: AppColor.primaryInk
     readonly property bool connected: controller ? controller.isConnected : false
 

@@ -22,7 +22,7 @@ Item {
     }
     // The business inbox lives in the business home's frame.
     property bool showTitleBar: !isBusiness && Navigator.currentRoute === "/chat-list"
-    readonly property var controller: Services.put("ChatListController", isBusiness ? "business" : "user")
+    readonly property ChatListController controller: Services.put("ChatListController", isBusiness ? "business" : "user") as ChatListController
     readonly property color primary: AppColor.primaryInk
 
     Component.onCompleted: if (controller) controller.start(isBusiness)

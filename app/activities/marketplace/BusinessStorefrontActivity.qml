@@ -15,7 +15,7 @@ Item {
     objectName: "storefrontActivity"
 
     readonly property string key: MarketplaceShell.storefrontKey(Navigator.currentArguments())
-    readonly property var controller: Services.put("BusinessStorefrontController", key)
+    readonly property BusinessStorefrontController controller: Services.put("BusinessStorefrontController", key) as BusinessStorefrontController
     readonly property var header: controller ? controller.header : ({})
     readonly property int count: controller ? controller.listingsModel.count : 0
     readonly property bool hasBusiness: controller ? controller.hasBusiness : false

@@ -12,7 +12,7 @@ Item {
     id: page
     objectName: "favoritesActivity"
 
-    readonly property var controller: Services.put("FavoritesController")
+    readonly property FavoritesController controller: Services.put("FavoritesController") as FavoritesController
     readonly property int count: controller ? controller.favoritesModel.count : 0
     readonly property int columns: width > 900 ? 4 : (width > 600 ? 3 : 2)
 

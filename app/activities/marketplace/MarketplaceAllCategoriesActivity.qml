@@ -14,7 +14,7 @@ Item {
 
     // The home's controller; without one (the page opened on its own) no
     // categories are held.
-    readonly property var home: Services.find("MarketplaceHomeController")
+    readonly property MarketplaceHomeController home: Services.find("MarketplaceHomeController") as MarketplaceHomeController
     readonly property var categories: home && home.globalCategories ? home.globalCategories : []
     readonly property bool homeLoading: home ? home.isLoading === true : false
     property string searchQuery: ""

@@ -12,7 +12,7 @@ Item {
     id: page
     objectName: "marketplaceCartActivity"
 
-    readonly property var cart: Services.put("CartService")
+    readonly property CartService cart: Services.put("CartService") as CartService
     readonly property EntryListModel groups: cart ? cart.groups : null
     readonly property bool empty: !cart || cart.isEmpty
     readonly property bool wide: width >= 600

@@ -13,7 +13,7 @@ Item {
     id: page
     objectName: "categoryActivity"
 
-    readonly property var controller: Services.put("MarketplaceCategoryController")
+    readonly property MarketplaceCategoryController controller: Services.put("MarketplaceCategoryController") as MarketplaceCategoryController
     readonly property string name: controller ? controller.categoryName : ""
     readonly property int count: controller ? controller.listingsModel.count : 0
     readonly property int columns: width > 1200 ? 5 : width > 900 ? 4 : width > 600 ? 3 : 2

@@ -15,7 +15,7 @@ Item {
     id: page
     objectName: "marketplaceCheckoutActivity"
 
-    readonly property var controller: Services.put("MarketplaceCheckoutController")
+    readonly property MarketplaceCheckoutController controller: Services.put("MarketplaceCheckoutController") as MarketplaceCheckoutController
     // The controller goes before the page's items when the page closes:
     // bindings read `ctl`, which falls back to empty values then.
     property bool controllerAlive: controller !== null

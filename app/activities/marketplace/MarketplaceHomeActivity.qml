@@ -14,8 +14,8 @@ Item {
     id: page
     objectName: "marketplaceHomeActivity"
 
-    readonly property var controller: Services.put("MarketplaceHomeController")
-    readonly property var location: Services.put("UserLocationService")
+    readonly property MarketplaceHomeController controller: Services.put("MarketplaceHomeController") as MarketplaceHomeController
+    readonly property UserLocationService location: Services.put("UserLocationService") as UserLocationService
     // The route's entry: the account tabs' pages, built later, register
     // their controllers with this route.
     readonly property int routeEntryId: Navigator.currentEntryId()

@@ -13,7 +13,7 @@ import Vendrova.Components
 Rectangle {
     id: page
     objectName: "onboardingActivity"
-    readonly property var controller: Services.put("OnboardingController")
+    readonly property OnboardingController controller: Services.put("OnboardingController") as OnboardingController
     readonly property var slides: controller ? controller.slides : []
     readonly property int current: controller ? controller.currentPage : 0
     readonly property bool last: controller ? controller.isLastPage : false

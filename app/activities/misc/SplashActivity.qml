@@ -8,7 +8,7 @@ import Vendrova.Components
 Item {
     id: page
     objectName: "splashActivity"
-    readonly property var controller: Services.put("SplashController")
+    readonly property SplashController controller: Services.put("SplashController") as SplashController
 
     BrandGradient {
         id: backdrop

@@ -10,7 +10,7 @@ import Vendrova.Components
 Item {
     id: page
     objectName: "updateRequiredActivity"
-    readonly property var controller: Services.put("UpdateRequiredController")
+    readonly property UpdateRequiredController controller: Services.put("UpdateRequiredController") as UpdateRequiredController
 
     BrandGradient {
         id: backdrop

@@ -18,7 +18,7 @@ Item {
         return id === undefined || id === null ? "" : String(id)
     }
     // Nothing is registered or requested without an id.
-    readonly property var controller: orderId.length > 0 ? Services.put("CustomerOrderDetailController") : null
+    readonly property CustomerOrderDetailController controller: orderId.length > 0 ? (Services.put("CustomerOrderDetailController") as CustomerOrderDetailController) : null
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property color lineColor: AppTheme.dark ? "#2E3348" : "#E5E7EB"
 

@@ -15,7 +15,7 @@ Item {
 
     // One controller while the home lives: the list, tab and counts survive
     // a switch between the home's tabs.
-    readonly property var controller: Services.put("CustomerOrdersController")
+    readonly property CustomerOrdersController controller: Services.put("CustomerOrdersController") as CustomerOrdersController
     readonly property var subOrders: controller ? controller.subOrders : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool hasMore: controller ? controller.hasMore : false

@@ -15,7 +15,7 @@ Item {
     id: page
     objectName: "customerSubOrderDetailActivity"
 
-    readonly property var controller: Services.put("CustomerSubOrderDetailController")
+    readonly property CustomerSubOrderDetailController controller: Services.put("CustomerSubOrderDetailController") as CustomerSubOrderDetailController
     // The record as the opening page passed it until a controller holds it.
     readonly property var record: controller ? controller.subOrder : (Navigator.currentArguments().sub_order || ({}))
     readonly property string defaultCurrency: controller ? controller.defaultCurrency

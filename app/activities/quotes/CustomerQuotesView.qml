@@ -15,7 +15,7 @@ Page {
     id: page
     objectName: "customerQuotesView"
 
-    readonly property var controller: Services.put("CustomerQuotesController")
+    readonly property CustomerQuotesController controller: Services.put("CustomerQuotesController") as CustomerQuotesController
     readonly property var quotes: controller ? controller.quotes : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool processing: controller ? controller.isProcessing : false

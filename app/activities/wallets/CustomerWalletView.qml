@@ -15,7 +15,7 @@ Item {
     objectName: "customerWalletView"
 
     // One controller while the home lives: switching tabs keeps the data.
-    readonly property var controller: Services.put("CustomerWalletController")
+    readonly property CustomerWalletController controller: Services.put("CustomerWalletController") as CustomerWalletController
     readonly property var wallets: controller ? controller.wallets : []
     readonly property var transactions: controller ? controller.transactions : []
     readonly property bool loading: controller ? controller.isLoading : true

@@ -13,7 +13,7 @@ Item {
     id: page
     objectName: "voucherWalletsView"
 
-    readonly property var controller: Services.put("VoucherWalletsController")
+    readonly property VoucherWalletsController controller: Services.put("VoucherWalletsController") as VoucherWalletsController
     readonly property bool loading: controller ? controller.isLoading : true
     readonly property string errorMessage: controller ? controller.errorMessage : ""
     readonly property var wallets: controller ? controller.wallets : []

@@ -26,6 +26,7 @@
 // in the open dialog and the request that sends them: never stored, never
 // logged.
 
+#include <QtQml/qqmlregistration.h>
 #include "api/api_types.h"
 #include "core/dialog_answer.h"
 #include "core/lifecycle.h"
@@ -43,6 +44,8 @@
 
 class ProfileController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(TextFieldController* firstNameController READ firstNameController CONSTANT)
     Q_PROPERTY(TextFieldController* lastNameController READ lastNameController CONSTANT)
     Q_PROPERTY(TextFieldController* emailController READ emailController CONSTANT)

@@ -19,6 +19,7 @@
 // meanwhile, except a deletion the backend accepted: the account is gone,
 // so whatever of it is left here goes too (see deleteAccount).
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/task_guard.h"
@@ -28,6 +29,8 @@
 
 class SettingsController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY busyChanged)
     Q_PROPERTY(bool isChangingPassword READ isChangingPassword NOTIFY busyChanged)
     Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY busyChanged)

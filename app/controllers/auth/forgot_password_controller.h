@@ -2,6 +2,7 @@
 // The password-reset page's logic: asks the backend to e-mail a reset link
 // and returns to the page below when it has.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
@@ -11,6 +12,8 @@
 
 class ForgotPasswordController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(TextFieldController* emailController READ emailController CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 public:

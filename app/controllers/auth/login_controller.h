@@ -2,6 +2,7 @@
 // The sign-in page's logic: the password sign-in, the two-factor dialog and
 // its verification, and what a completed sign-in stores and where it goes.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,8 @@ public:
 
 class LoginController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(TextFieldController* emailController READ emailController CONSTANT)
     Q_PROPERTY(TextFieldController* passwordController READ passwordController CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)

@@ -3,6 +3,7 @@
 // dialling code, the registration call and where it leads, and the legal
 // pages the page links to.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -14,6 +15,8 @@
 
 class RegisterController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(TextFieldController* firstNameController READ firstNameController CONSTANT)
     Q_PROPERTY(TextFieldController* lastNameController READ lastNameController CONSTANT)
     Q_PROPERTY(TextFieldController* emailController READ emailController CONSTANT)

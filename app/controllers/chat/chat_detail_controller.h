@@ -20,6 +20,7 @@
 // The page registers it ("ChatDetailController", tagged with the
 // conversation id) while it builds; the route's arguments are read then.
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -35,6 +36,8 @@ class SocketService;
 
 class ChatDetailController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString conversationId READ conversationId CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY argumentsChanged)
     Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY argumentsChanged)

@@ -9,6 +9,7 @@
 // The page registers it ("ChatListController", tagged "business" or
 // "user") and calls `start(isBusiness)` when it is built.
 
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QVariantList>
 #include <qcoro/qcorotask.h>
@@ -18,6 +19,8 @@
 
 class ChatListController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isBusiness READ isBusiness NOTIFY isBusinessChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // Maps {id, name, initial, lastMessage, timeText}.

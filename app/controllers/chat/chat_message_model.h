@@ -4,6 +4,7 @@
 // how its server copy finds it again; until then its state is Sending, or
 // Failed when it could not be delivered (the page offers a retry).
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QString>
 #include <QVariantMap>
@@ -41,6 +42,8 @@ struct ChatMessage {
 
 class ChatMessageModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a conversation's messages")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {

@@ -4,6 +4,7 @@
 // the chosen business, stores it with its claims, starts a forced pull of
 // that business's data and reopens the workspace from scratch.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -15,6 +16,8 @@
 
 class BusinessController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     // Each membership as the backend sends it: business_id, name, role,

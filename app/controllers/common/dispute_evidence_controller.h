@@ -19,6 +19,7 @@
 // closes with the result kUnconfirmed, so that the sub-order page reads the
 // dispute's state again; the same submission is not offered again.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -118,6 +119,8 @@ private:
 // to the dispute "dispute_id" when that argument is present and not empty.
 class DisputeInitiationController : public DisputeEvidenceController {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool evidenceMode READ evidenceMode CONSTANT)
     Q_PROPERTY(QString subOrderId READ subOrderId CONSTANT)
     Q_PROPERTY(QString disputeId READ disputeId CONSTANT)
@@ -146,6 +149,8 @@ private:
 // "/business-dispute-response": the business's evidence on "dispute_id".
 class BusinessDisputeResponseController : public DisputeEvidenceController {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString disputeId READ disputeId CONSTANT)
 public:
     explicit BusinessDisputeResponseController(QObject* parent = nullptr);

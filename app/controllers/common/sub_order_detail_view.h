@@ -7,6 +7,7 @@
 // the time; the page draws it (the QML singleton "SubOrderDetailView") and
 // the controller runs the actions.
 
+#include "core/qml_singleton.h"
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -43,7 +44,10 @@ QString plainText(const QVariantMap& record, const QString& key);
 
 class SubOrderDetailViewObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SubOrderDetailView)
+    QML_SINGLETON
 public:
+    static SubOrderDetailViewObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<SubOrderDetailViewObject>(); }
     using QObject::QObject;
     Q_INVOKABLE QVariantMap view(const QVariantMap& record, const QString& defaultCurrency) const
     {

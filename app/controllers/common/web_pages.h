@@ -9,6 +9,7 @@
 //       WebPages.openPayment(paymentLink, title, callbackUrl, function(id) { ... })
 //       (id: the transaction id as a text, or null)
 
+#include "core/qml_singleton.h"
 #include <QJSValue>
 #include <QObject>
 #include <QString>
@@ -33,7 +34,10 @@ QCoro::Task<std::optional<QString>> push(const QString& paymentLink, const QStri
 // "WebPages" in QML.
 class WebPagesObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(WebPages)
+    QML_SINGLETON
 public:
+    static WebPagesObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<WebPagesObject>(); }
     using QObject::QObject;
     Q_INVOKABLE void openWebPage(const QString& url, const QString& title);
     // `onResult` (optional) is called once with the id or null.

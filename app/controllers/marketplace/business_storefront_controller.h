@@ -6,6 +6,7 @@
 // chips filter every page loaded so far; a chip pressed while a load runs
 // reloads once that load is over. Only the latest load's answers apply.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -22,6 +23,8 @@
 
 class BusinessStorefrontController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString slug READ slug CONSTANT)
     Q_PROPERTY(QVariantMap business READ business NOTIFY businessChanged)
     Q_PROPERTY(bool hasBusiness READ hasBusiness NOTIFY businessChanged)

@@ -5,6 +5,7 @@
 // list when one becomes a favourite. Only the latest load's answer is
 // applied, and only in the session it started in.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +16,8 @@
 
 class FavoritesController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(ListingListModel* favoritesModel READ favoritesModel CONSTANT)
     Q_PROPERTY(int viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)

@@ -6,13 +6,17 @@
 // stay in models/listing_record.h; these are the actions.
 // QML: the singleton "ListingActions".
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 class ListingActions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
+    static ListingActions* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<ListingActions>(); }
     using QObject::QObject;
 
     // A card's tap: registers the ad's click without waiting, then opens the

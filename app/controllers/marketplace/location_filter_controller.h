@@ -4,6 +4,7 @@
 // "Apply Location Filters"; the country, state and city are picked through
 // the shared GeoPicker, by names.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -19,6 +20,7 @@ class UserLocationService;
 
 class LocationFilterController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QVariantList countries READ countries NOTIFY listsChanged)
     Q_PROPERTY(QVariantList states READ states NOTIFY listsChanged)
     Q_PROPERTY(QVariantList cities READ cities NOTIFY listsChanged)

@@ -6,6 +6,7 @@
 // three layouts. Each new fetch supersedes the one under way (the latest of
 // its kind wins) so the list always shows the current filters' answer.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,8 @@
 
 class MarketplaceCategoryController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString categoryId READ categoryId NOTIFY categoryChanged)
     Q_PROPERTY(QString categoryName READ categoryName NOTIFY categoryChanged)
     Q_PROPERTY(ListingListModel* listingsModel READ listingsModel CONSTANT)

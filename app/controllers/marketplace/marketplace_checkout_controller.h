@@ -17,6 +17,7 @@
 // again: paid, it is the success; otherwise the payment page is not offered
 // again for that order.
 
+#include <QtQml/qqmlregistration.h>
 #include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "core/list_cache.h"
@@ -36,6 +37,8 @@ class TextFieldController;
 
 class MarketplaceCheckoutController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString checkoutCurrency READ checkoutCurrency NOTIFY changed)
     Q_PROPERTY(QStringList supportedCurrencies READ supportedCurrencies NOTIFY changed)
     Q_PROPERTY(QString paymentGateway READ paymentGateway NOTIFY changed)

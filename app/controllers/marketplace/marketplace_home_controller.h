@@ -15,6 +15,7 @@
 // installs (setLocationSource): its values go into every listing request,
 // and the screen calls rerunListings() when one of them changes.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -66,6 +67,8 @@ struct FeedLocation {
 
 class MarketplaceHomeController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(int currentTabIndex READ currentTabIndex NOTIFY currentTabIndexChanged)
     Q_PROPERTY(int viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
     Q_PROPERTY(QString userName READ userName WRITE setUserName NOTIFY userChanged)

@@ -9,6 +9,7 @@
 // controller with Services.put("MarketplaceListingDetailController", id),
 // whose onInit reads the route's arguments. Tests construct it with both.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -21,6 +22,8 @@
 
 class MarketplaceListingDetailController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString listingId READ listingId CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap listing READ listing NOTIFY listingChanged)

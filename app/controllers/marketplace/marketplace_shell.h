@@ -6,6 +6,7 @@
 // controller and the shopper's location. The memberships and the business
 // switch are BusinessController's (the home controller's businessController).
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -15,6 +16,12 @@ class UserLocationService;
 
 class MarketplaceShell : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static MarketplaceShell* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<MarketplaceShell>(); }
+
+private:
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY sessionChanged)
 public:
     explicit MarketplaceShell(QObject* parent = nullptr);

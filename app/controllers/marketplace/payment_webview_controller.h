@@ -9,6 +9,7 @@
 // "trxref" and "tx_ref"; a callback without one ends the payment with
 // nothing.
 
+#include <QtQml/qqmlregistration.h>
 #include "controllers/marketplace/web_page_controller.h"
 
 #include <QVariant>
@@ -16,6 +17,8 @@
 
 class PaymentWebviewController : public WebPageController {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
 public:
     using WebPageController::WebPageController;

@@ -3,6 +3,7 @@
 // next one, and the end of the onboarding (the flag, the window's working
 // size, the marketplace home as the only page).
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -28,6 +29,8 @@ struct OnboardingSlide {
 
 class OnboardingController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(int currentPage READ currentPage NOTIFY currentPageChanged)
     Q_PROPERTY(QVariantList slides READ slidesForQml CONSTANT)
     Q_PROPERTY(int slideCount READ slideCount CONSTANT)

@@ -2,6 +2,7 @@
 // The splash screen: a 1500 ms entrance animation and, 2500 ms after the
 // page opened, the decision where the user goes.
 
+#include <QtQml/qqmlregistration.h>
 #include <QVariantAnimation>
 #include <qcoro/qcorotask.h>
 
@@ -9,6 +10,8 @@
 
 class SplashController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(qreal opacity READ opacity NOTIFY animationChanged)
     Q_PROPERTY(qreal scale READ scale NOTIFY animationChanged)
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // The update-required page: the installed version and the download button.
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
@@ -8,6 +9,8 @@
 
 class UpdateRequiredController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString installedVersion READ installedVersion NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)

@@ -10,6 +10,7 @@
 // amounts go through the one currency formatter and the dates through the
 // one time reader.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -45,6 +46,8 @@ QVariantList subOrderCards(const QVariantMap& order);
 
 class CustomerOrderDetailController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString orderId READ orderId CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool hasOrder READ hasOrder NOTIFY changed)

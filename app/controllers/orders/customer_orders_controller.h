@@ -8,6 +8,7 @@
 // session it was loaded in: a sign-out or a change of user drops it with the
 // answers still under way.
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
@@ -18,6 +19,8 @@
 
 class CustomerOrdersController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QVariantList subOrders READ subOrders NOTIFY subOrdersChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY stateChanged)

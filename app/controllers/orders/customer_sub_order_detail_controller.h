@@ -17,6 +17,7 @@
 // told at the top of the window for 3 seconds: green for success, red for
 // failure, orange for invalid input.
 
+#include <QtQml/qqmlregistration.h>
 #include "api/api_types.h"
 #include "controllers/guarded_action.h"
 #include "core/dialog_answer.h"
@@ -48,6 +49,8 @@ public:
 
 class CustomerSubOrderDetailController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QVariantMap subOrder READ subOrder NOTIFY subOrderChanged)
     Q_PROPERTY(QString defaultCurrency READ defaultCurrency NOTIFY subOrderChanged)
     Q_PROPERTY(QVariantList timeline READ timeline NOTIFY timelineChanged)

@@ -16,6 +16,7 @@
 // "business_currency"); one without a price cannot be accepted, and a quote
 // already in the cart is not added a second time.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -27,6 +28,8 @@
 // The list, its loading flag and `loadError` come from QuoteListController.
 class CustomerQuotesController : public QuoteListController {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
 public:
     explicit CustomerQuotesController(QObject* parent = nullptr);

@@ -8,6 +8,7 @@
 // the session ended (sign-out, another user or business) is dropped, and
 // the end of the session drops what was shown.
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
@@ -17,6 +18,8 @@
 
 class CustomerWalletController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isLoadingTransactions READ isLoadingTransactions NOTIFY isLoadingTransactionsChanged)
     Q_PROPERTY(QVariantList wallets READ wallets NOTIFY walletsChanged)

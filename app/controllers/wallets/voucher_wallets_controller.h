@@ -6,6 +6,7 @@
 // session ended is dropped ("Session expired" with "Retry" instead).
 // Voucher codes are never logged.
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
@@ -16,6 +17,8 @@
 
 class VoucherWalletsController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariantList wallets READ wallets NOTIFY walletsChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)

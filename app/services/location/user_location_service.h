@@ -6,6 +6,7 @@
 // network address. Registered by the marketplace home controller; lives as
 // long as that registration.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,6 +20,8 @@
 
 class UserLocationService : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     // Absent values are undefined in QML.
     Q_PROPERTY(QVariant latitude READ latitudeValue NOTIFY latitudeChanged)
     Q_PROPERTY(QVariant longitude READ longitudeValue NOTIFY longitudeChanged)

@@ -3,6 +3,7 @@
 // "geolocator"). Errors of the plugin reach the caller as
 // engine::MethodError (code "timeout" or "unavailable").
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -42,7 +43,10 @@ public:
 // latitude, longitude) answers it, always after requestPosition returned.
 class GeolocatorRequests : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Geolocator)
+    QML_SINGLETON
 public:
+    static GeolocatorRequests* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
     static GeolocatorRequests* instance();
     Q_INVOKABLE int requestPosition(int timeoutMs);
 
@@ -50,7 +54,10 @@ signals:
     void positionReady(int request, bool found, double latitude, double longitude);
 
 private:
-    using QObject::QObject;
+    // Only instance() makes one: Qt 6.4 builds a QML singleton that can be
+    // default-constructed itself, one per engine, instead of asking create()
+    // (an inherited constructor would stay public).
+    GeolocatorRequests() = default;
     int m_nextRequest = 0;
     // The position is the same whoever is signed in.
     TaskScope m_tasks;

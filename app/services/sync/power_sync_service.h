@@ -4,6 +4,7 @@
 // one push runs at a time; a push requested while one runs is run once more
 // after it, and the caller gets that run's result.
 
+#include <QtQml/qqmlregistration.h>
 #include "api/api_types.h"
 #include "models/sync_failure_item.h"
 #include "storage/database/app_database.h"
@@ -28,6 +29,8 @@ struct PullEntity;
 
 class PowerSyncService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
     Q_PROPERTY(QString syncMessage READ syncMessage NOTIFY syncMessageChanged)

@@ -8,6 +8,7 @@
 // changes have not reached the backend yet and whether a push is under way,
 // so that the indicator does not say "Synced" while changes wait.
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 
 #include <QPointer>
@@ -19,6 +20,8 @@ class PowerSyncService;
 
 class SyncManagerService : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
     Q_PROPERTY(QString syncMessage READ syncMessage NOTIFY syncMessageChanged)

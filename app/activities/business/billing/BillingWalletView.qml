@@ -14,8 +14,8 @@ Item {
     id: page
     objectName: "billingWalletView"
 
-    readonly property var controller: Services.put("PaymentsController")
-    readonly property var home: Services.find("BusinessHomeController")
+    readonly property PaymentsController controller: Services.put("PaymentsController") as PaymentsController
+    readonly property BusinessHomeController home: Services.find("BusinessHomeController") as BusinessHomeController
     // The role is read once, when the page builds.
     property bool isSalesRep: false
     readonly property bool loading: controller ? controller.isLoading : false

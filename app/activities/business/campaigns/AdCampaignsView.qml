@@ -13,7 +13,7 @@ Item {
     id: page
     objectName: "adCampaignsView"
 
-    readonly property var controller: Services.put("AdCampaignsController")
+    readonly property AdCampaignsController controller: Services.put("AdCampaignsController") as AdCampaignsController
     readonly property var campaigns: controller ? controller.campaigns : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property string loadError: controller ? controller.loadError : ""

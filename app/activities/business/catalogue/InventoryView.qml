@@ -19,7 +19,7 @@ Item {
     // Registered once, in the business home's route (the business home
     // builds its tab pages inside that route's scope), so that it lives as
     // long as the workspace, not as long as this tab's page.
-    readonly property var inventory: Services.put("InventoryController")
+    readonly property InventoryController inventory: Services.put("InventoryController") as InventoryController
     readonly property bool salesRep: controller ? controller.isSalesRep : false
     readonly property color green: AppColor.primaryInk
     readonly property color blue: "#2F65F6"

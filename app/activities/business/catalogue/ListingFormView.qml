@@ -14,7 +14,7 @@ import Vendrova.Components
 Page {
     id: page
     objectName: "listingFormView"
-    readonly property var controller: Services.put("ListingFormController")
+    readonly property ListingFormController controller: Services.put("ListingFormController") as ListingFormController
     readonly property bool wide: width >= 760
     property alias contentY: flick.contentY
     readonly property real maxContentY: Math.max(0, flick.contentHeight - flick.height)

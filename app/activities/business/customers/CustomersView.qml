@@ -14,7 +14,7 @@ Item {
     objectName: "customersView"
 
     property var controller
-    readonly property var customers: Services.put("CustomersController")
+    readonly property CustomersController customers: Services.put("CustomersController") as CustomersController
 
     function money(amount) {
         return BusinessCurrency.known ? BusinessCurrency.format(amount) : "—"

@@ -1,7 +1,7 @@
 // The business home's "inbox" tab: the business's conversations with its
 // customers, in the home's own frame.
 import QtQuick
-import "../../chat"
+import Vendrova.Pages
 
 ChatListActivity {
     objectName: "businessInboxTab"

@@ -17,7 +17,7 @@ Item {
 
     // One controller while the business home lives: the list and the chip
     // survive a switch between the home's tabs.
-    readonly property var controller: Services.put("BusinessOrdersController")
+    readonly property BusinessOrdersController controller: Services.put("BusinessOrdersController") as BusinessOrdersController
     readonly property var orders: controller ? controller.orders : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool hasMore: controller ? controller.hasMore : false

@@ -11,13 +11,13 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
 import Vendrova.Components
-import "../../orders"
+import Vendrova.Pages
 
 Item {
     id: page
     objectName: "businessSubOrderDetailActivity"
 
-    readonly property var controller: Services.put("BusinessSubOrderDetailController")
+    readonly property BusinessSubOrderDetailController controller: Services.put("BusinessSubOrderDetailController") as BusinessSubOrderDetailController
     readonly property var record: controller ? controller.subOrder : ({})
     readonly property var view: BusinessSubOrderView.view(record, BusinessCurrency.code)
     readonly property string loadError: controller ? controller.loadError : ""

@@ -22,7 +22,7 @@ import Vendrova.Components
 DesktopScannerListener {
     id: listener
     objectName: "posScannerView"
-    readonly property var controller: Services.put("PosScannerController")
+    readonly property PosScannerController controller: Services.put("PosScannerController") as PosScannerController
     onScan: (code) => listener.controller.startScan(code)
     // After any dialog or sheet of the page closes, the catalogue search has
     // the focus again, so the next burst is read.

@@ -13,7 +13,7 @@ Item {
     id: page
     objectName: "quotesView"
 
-    readonly property var controller: Services.put("QuotesController")
+    readonly property QuotesController controller: Services.put("QuotesController") as QuotesController
     readonly property var quotes: controller ? controller.quotes : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property string loadError: controller ? controller.loadError : ""

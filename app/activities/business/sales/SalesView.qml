@@ -16,7 +16,7 @@ Item {
 
     // The business home's controller (given by the home).
     property var controller
-    readonly property var sales: Services.put("SalesController")
+    readonly property SalesController sales: Services.put("SalesController") as SalesController
     readonly property var home: controller ? controller : Services.find("BusinessHomeController")
     readonly property bool referral: !!home && home.userRole === "SALES_REP"
     readonly property bool wide: width >= 600

@@ -7,7 +7,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
 import Vendrova.Components
-import "../catalogue"
+import Vendrova.Pages
 
 Rectangle {
     id: root

@@ -13,7 +13,7 @@ Item {
     id: page
     objectName: "salesRepsView"
 
-    readonly property var controller: Services.put("SalesRepsController")
+    readonly property SalesRepsController controller: Services.put("SalesRepsController") as SalesRepsController
     readonly property var reps: controller ? controller.salesReps : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property string loadError: controller ? controller.loadError : ""

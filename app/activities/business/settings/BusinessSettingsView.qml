@@ -17,7 +17,7 @@ Item {
     // Registered in the business home's route (its tab pages are built in
     // that route's scope): the loaded settings and typed texts survive a
     // visit to another tab.
-    readonly property var settings: Services.put("BusinessSettingsController")
+    readonly property BusinessSettingsController settings: Services.put("BusinessSettingsController") as BusinessSettingsController
     // The wholesale price list sheet, opened from the bar's action.
     property bool wholesaleSheetAvailable: true
     readonly property string wholesaleSheet: "qrc:/activities/business/catalogue/WholesalePortalBottomSheet.qml"
@@ -118,10 +118,13 @@ Item {
                     { label: "Verification", glyph: "verified_user" }
                 ]
                 AppTabButton {
-                    objectName: "settingsTab_" + modelData.label
+                    id: settingsTab
+                    required property var modelData
+                    required property int index
+                    objectName: "settingsTab_" + settingsTab.modelData.label
                     // Scrolls rather than squeezing the labels on a narrow window.
                     width: Math.max(implicitWidth, view.width / 6)
-                    text: modelData.label
+                    text: settingsTab.modelData.label
                     font.capitalization: Font.MixedCase
                     display: AbstractButton.TextBesideIcon
                     leftPadding: 14
@@ -129,16 +132,16 @@ Item {
                     contentItem: RowLayout {
                         spacing: 6
                         AppGlyph {
-                            text: modelData.glyph
+                            text: settingsTab.modelData.glyph
                             font.pixelSize: 18
-                            color: tabBar.currentIndex === index ? AppColor.primaryInk : AppColor.sublabel
+                            color: tabBar.currentIndex === settingsTab.index ? AppColor.primaryInk : AppColor.sublabel
                             Accessible.ignored: true
                         }
                         AppLabel {
-                            text: modelData.label
+                            text: settingsTab.modelData.label
                             font.pixelSize: 14
-                            font.weight: tabBar.currentIndex === index ? Font.DemiBold : Font.Normal
-                            color: tabBar.currentIndex === index ? AppColor.primaryInk : AppColor.sublabel
+                            font.weight: tabBar.currentIndex === settingsTab.index ? Font.DemiBold : Font.Normal
+                            color: tabBar.currentIndex === settingsTab.index ? AppColor.primaryInk : AppColor.sublabel
                         }
                     }
                 }

@@ -18,7 +18,7 @@ Page {
 
     // Given when the page is pushed.
     property string supplierId
-    readonly property var controller: Services.put("RestockFormController")
+    readonly property RestockFormController controller: Services.put("RestockFormController") as RestockFormController
     readonly property int entryId: Navigator.currentEntryId()
     readonly property color green: AppColor.primaryInk
     readonly property bool wide: width >= 640

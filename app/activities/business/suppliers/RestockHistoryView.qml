@@ -14,7 +14,7 @@ Page {
     id: page
     objectName: "restockHistoryView"
 
-    readonly property var controller: Services.put("RestockHistoryController")
+    readonly property RestockHistoryController controller: Services.put("RestockHistoryController") as RestockHistoryController
     readonly property color green: AppColor.primaryInk
     readonly property EntryListModel events: controller ? controller.filteredEvents : null
     background: Rectangle { color: AppColor.pageBackground }

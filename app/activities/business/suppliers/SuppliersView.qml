@@ -18,7 +18,7 @@ Item {
     // Registered once, in the business home's route (the business home
     // builds its tab pages inside that route's scope), so that the list
     // outlasts switches between tabs.
-    readonly property var suppliers: Services.put("SuppliersController")
+    readonly property SuppliersController suppliers: Services.put("SuppliersController") as SuppliersController
     readonly property color green: AppColor.primaryInk
     readonly property bool wide: width >= 600
     // The ids of the expanded cards.

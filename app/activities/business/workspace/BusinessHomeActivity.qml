@@ -8,7 +8,7 @@ Item {
     id: page
     objectName: "businessHomeActivity"
 
-    readonly property var controller: Services.put("BusinessHomeController")
+    readonly property BusinessHomeController controller: Services.put("BusinessHomeController") as BusinessHomeController
     // The route's entry: a tab page built later still registers its
     // controllers with this route, so they go when the route goes (and when
     // the session it was built in ends).

@@ -24,7 +24,7 @@ Item {
     readonly property var tabs: controller ? controller.visibleTabs : []
     readonly property int index: tabs.length === 0 ? 0 : Math.max(0, Math.min(selectedIndex, tabs.length - 1))
     readonly property bool desktop: width >= 600
-    readonly property var sync: Services.find("PowerSyncService")
+    readonly property PowerSyncService sync: Services.find("PowerSyncService") as PowerSyncService
     readonly property bool syncing: sync !== null && sync.isSyncing
     readonly property string userNameShown: controller && controller.userName !== "" ? controller.userName : "User"
     readonly property string roleShown: controller ? controller.roleLabel(controller.userRole) : ""

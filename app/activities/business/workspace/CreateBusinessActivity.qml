@@ -11,7 +11,7 @@ import Vendrova.Components
 Page {
     id: page
     objectName: "createBusinessActivity"
-    readonly property var controller: Services.put("CreateBusinessController")
+    readonly property CreateBusinessController controller: Services.put("CreateBusinessController") as CreateBusinessController
     // The page's scroll position.
     property alias contentY: flick.contentY
     readonly property real maxContentY: Math.max(0, flick.contentHeight - flick.height)

@@ -13,6 +13,7 @@
 // be had, the bank name is typed and an error says why. Of overlapping
 // look-ups only the latest one's answer is applied.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -26,6 +27,7 @@
 
 class BankAccountFormController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool isModify READ isModify NOTIFY started)
     Q_PROPERTY(QString sheetCurrency READ sheetCurrency NOTIFY started)
     Q_PROPERTY(QString title READ title NOTIFY started)

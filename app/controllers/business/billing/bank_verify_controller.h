@@ -7,6 +7,7 @@
 // request and nowhere else. One verification at a time; an answer that
 // arrives after close() or a change of session is dropped.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,7 @@
 
 class BankVerifyController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool isVerifying READ isVerifying NOTIFY isVerifyingChanged)
     Q_PROPERTY(QString bankAccountId READ bankAccountId NOTIFY started)
 public:

@@ -27,6 +27,7 @@
 // out: the user is told that it could not be confirmed, what it changes is
 // read again and shown, and nothing is sent again by itself.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -44,6 +45,8 @@
 
 class PaymentsController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
     Q_PROPERTY(QVariantList wallets READ wallets NOTIFY walletsChanged)

@@ -12,6 +12,7 @@
 // account is changed Submit stays refused, so the same submission is never
 // offered again as if nothing had happened.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,7 @@ class PaymentsController;
 
 class WithdrawalFormController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(PaymentsController* controller READ controller WRITE setController NOTIFY controllerChanged)
     // The accounts offered: {id, label} per verified account, in list order.
     Q_PROPERTY(QVariantList bankChoices READ bankChoices NOTIFY bankChoicesChanged)

@@ -17,6 +17,7 @@
 // switch or the page's end writes nothing and shows nothing. The funding
 // code is a secret: it goes into its request and nowhere else.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,8 @@ class AppDatabase;
 
 class AdCampaignsController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
     Q_PROPERTY(QVariantList campaigns READ campaigns NOTIFY campaignsChanged)

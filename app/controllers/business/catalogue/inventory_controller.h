@@ -20,6 +20,7 @@
 // lower-cased search keys on the database worker; the search on the UI
 // thread compares those keys only, and the page's model holds row indices.
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
@@ -44,6 +45,8 @@
 
 class InventoryController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isRecalculating READ isRecalculating NOTIFY isLoadingChanged)
     // False until the listings watch delivered its first result.

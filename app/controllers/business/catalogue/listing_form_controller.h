@@ -10,6 +10,7 @@
 // A new controller is made for every opening of the form page
 // (ListingFormView::push) and lives as long as that page.
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -93,6 +94,8 @@ private:
 
 class ListingFormController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(TextFieldController* nameController READ nameController CONSTANT)
     Q_PROPERTY(TextFieldController* modelController READ modelController CONSTANT)
     Q_PROPERTY(TextFieldController* brandController READ brandController CONSTANT)

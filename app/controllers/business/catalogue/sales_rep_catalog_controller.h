@@ -11,6 +11,7 @@
 // (`codeKnown`), no link exists and every action that would hand one out
 // does nothing.
 
+#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,7 @@ class InventoryController;
 
 class SalesRepCatalogController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QObject* inventory READ inventory WRITE setInventory NOTIFY inventoryChanged)
     Q_PROPERTY(QString referralCode READ referralCode NOTIFY linksChanged)
     Q_PROPERTY(bool codeKnown READ codeKnown NOTIFY linksChanged)

@@ -10,6 +10,7 @@
 // The portal key is a secret: it is never logged, and the link that holds
 // it leaves the clipboard again after a minute.
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,7 @@ class AppDatabase;
 
 class WholesalePortalController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY busyChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY busyChanged)
     Q_PROPERTY(bool isRegenerating READ isRegenerating NOTIFY busyChanged)

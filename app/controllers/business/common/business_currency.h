@@ -10,6 +10,7 @@
 // so this follows them as routes come and go.
 // QML: the singleton "BusinessCurrency" (`code`, `known`, `format(amount)`).
 
+#include "core/qml_singleton.h"
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -21,6 +22,12 @@ class BusinessSettingsValues;
 
 class BusinessCurrency : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static BusinessCurrency* create(QQmlEngine*, QJSEngine*) { return qmlSingleton(instance()); }
+
+private:
     Q_PROPERTY(QString code READ code NOTIFY codeChanged)
     Q_PROPERTY(bool known READ known NOTIFY codeChanged)
 public:

@@ -9,6 +9,7 @@
 // apply only the latest answer, and only in the session and business they
 // started in. One link runs at a time.
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 #include "storage/database/tables.h"
 #include "storage/task_guard.h"
@@ -21,6 +22,8 @@ class CustomerService;
 
 class CustomersController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY customersChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)

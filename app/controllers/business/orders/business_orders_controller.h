@@ -15,6 +15,7 @@
 // business) changed meanwhile; the end of the session drops the list. The
 // PIN is never logged.
 
+#include <QtQml/qqmlregistration.h>
 #include "api/api_types.h"
 #include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
@@ -31,6 +32,8 @@
 
 class BusinessOrdersController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QVariantList orders READ orders NOTIFY ordersChanged)
     Q_PROPERTY(QString currentTab READ currentTab NOTIFY currentTabChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)

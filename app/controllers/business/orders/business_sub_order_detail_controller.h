@@ -17,6 +17,7 @@
 // could not be confirmed, reads the sub-order again and does not send that
 // change again while it is open.
 
+#include <QtQml/qqmlregistration.h>
 #include "api/api_types.h"
 #include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
@@ -33,6 +34,8 @@
 
 class BusinessSubOrderDetailController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString subOrderId READ subOrderId NOTIFY subOrderChanged)
     Q_PROPERTY(QVariantMap subOrder READ subOrder NOTIFY subOrderChanged)
     Q_PROPERTY(QVariantList timeline READ timeline NOTIFY timelineChanged)

@@ -8,6 +8,7 @@
 // page draws it (the QML singleton "BusinessSubOrderView") and the
 // controller runs the actions.
 
+#include "core/qml_singleton.h"
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -35,7 +36,10 @@ QVariantMap disputePanel(const QVariantMap& record);
 
 class BusinessSubOrderViewObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(BusinessSubOrderView)
+    QML_SINGLETON
 public:
+    static BusinessSubOrderViewObject* create(QQmlEngine*, QJSEngine*) { return qmlProcessObject<BusinessSubOrderViewObject>(); }
     using QObject::QObject;
     Q_INVOKABLE QVariantMap view(const QVariantMap& record, const QString& fallbackCurrency) const
     {

@@ -11,6 +11,7 @@
 // Money is held in whole minor units; the screen reads major units. Every
 // local read is scoped to the current business and leaves deleted rows out.
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QObject>
 #include <QString>
@@ -35,6 +36,8 @@ class BusinessSettingsValues;
 
 class PosScannerController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool checkPriceMode READ checkPriceMode WRITE setCheckPriceMode NOTIFY checkPriceModeChanged)
     Q_PROPERTY(QVariantMap lastCheckedListing READ lastCheckedListingMap NOTIFY lastCheckedListingChanged)
     Q_PROPERTY(QString pricingMode READ pricingModeText NOTIFY pricingModeChanged)

@@ -10,6 +10,7 @@
 // fetch's answer is applied, and a failed fetch keeps the list as it was.
 // A request that has a reply or rejection under way takes no second one.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -25,6 +26,8 @@
 // The list, its loading flag and `loadError` come from QuoteListController.
 class QuotesController : public QuoteListController {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY submittingChanged)
     // The ids of the requests whose reply or rejection is under way.
     Q_PROPERTY(QStringList busyQuoteIds READ busyQuoteIds NOTIFY submittingChanged)

@@ -15,6 +15,7 @@
 // range is read; the totals and the chart wait for the whole range, and the
 // whole list then extends the cards already shown.
 
+#include <QtQml/qqmlregistration.h>
 #include "core/lifecycle.h"
 
 #include <QAbstractListModel>
@@ -52,6 +53,8 @@ private:
 
 class SalesController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariantList sales READ sales NOTIFY salesChanged)
     Q_PROPERTY(SalesListModel* salesModel READ salesModel CONSTANT)

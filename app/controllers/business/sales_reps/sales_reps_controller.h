@@ -17,6 +17,7 @@
 // could not be confirmed, the list is read again, and the flow ends, so the
 // same code is never sent again by itself.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -28,6 +29,8 @@
 
 class SalesRepsController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariantList salesReps READ salesReps NOTIFY salesRepsChanged)
     // The currency of amounts without their own: the list's, else the

@@ -7,6 +7,7 @@
 // `LocationFormController`), calls start() once and close() when it goes;
 // answers that arrive after close() are dropped.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,7 @@ class StaffLocationsController;
 
 class LocationFormController : public QObject, public GeoPickerForm {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool editing READ editing NOTIFY started)
     Q_PROPERTY(EntryListModel* countryItems READ countryItems CONSTANT)
     Q_PROPERTY(EntryListModel* stateItems READ stateItems CONSTANT)

@@ -13,6 +13,7 @@
 // (`isSubmitting`); a session that ended, or a page that closed, while the
 // staff member was being looked up writes nothing.
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -29,6 +30,8 @@
 
 class RestockFormController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString supplierId READ supplierId WRITE setSupplierId NOTIFY selectionChanged)
     Q_PROPERTY(QString listingId READ listingId NOTIFY selectionChanged)
     Q_PROPERTY(QString locationId READ locationId WRITE setLocationId NOTIFY selectionChanged)

@@ -9,6 +9,7 @@
 // The page registers it ("RestockHistoryController") while it builds, so
 // it goes with the page; each opening starts with the filter "ALL".
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -37,6 +38,8 @@ struct RestockEvent {
 
 class RestockHistoryController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // Maps {id, dateText, itemName, supplierId, supplierName, quantity,
     // unitCostText, totalText, staffName, notes}.

@@ -11,6 +11,7 @@
 // (a second press of Save writes nothing twice). A write whose session
 // (user or business) ended while it ran shows nothing.
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -27,6 +28,8 @@
 
 class SuppliersController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     // Maps {id, name, phone, email, address}; missing values are "".
     Q_PROPERTY(QVariantList suppliers READ suppliersVariant NOTIFY suppliersChanged)
     Q_PROPERTY(QVariantList filteredSuppliers READ filteredSuppliersVariant NOTIFY filteredSuppliersChanged)

@@ -9,6 +9,7 @@
 // A tab is one line in tabTable() (business_home_controller.cpp) with its
 // page's QML.
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <algorithm>
 #include <QObject>
@@ -29,6 +30,8 @@ class QueryWatch;
 
 class BusinessHomeController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(int selectedTabIndex READ selectedTabIndex NOTIFY selectedTabIndexChanged)
     Q_PROPERTY(QString businessName READ businessName NOTIFY sessionValuesChanged)
     Q_PROPERTY(QString userRole READ userRole NOTIFY sessionValuesChanged)

@@ -10,6 +10,7 @@
 // replaces every route with "/business-home"); when it is not among the
 // memberships, an error is shown and the page stays.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -31,6 +32,8 @@ class BusinessController;
 
 class CreateBusinessController : public Controller, public GeoPickerForm {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a page's controller, from Services")
     Q_PROPERTY(TextFieldController* nameController READ nameController CONSTANT)
     Q_PROPERTY(TextFieldController* subdomainController READ subdomainController CONSTANT)
     Q_PROPERTY(TextFieldController* locationNameController READ locationNameController CONSTANT)
