@@ -52,7 +52,7 @@ QColor AppColor::primaryInk()
     return AppTheme::instance()->isDark() ? primary().lighter(120) : primary().darker(155);
 }
 QColor AppColor::primaryFill() { return AppTheme::instance()->isDark() ? primary() : primaryInk(); }
-QColor AppColor::successText() { return pick(0xFF6DBE71, 0xFF2E7D32); }
+QColor AppColor::successText() { return pick(0xFF6DBE71, 0xFF276B2B); }
 QColor AppColor::dangerText() { return pick(0xFFF29296, 0xFFC62828); }
 
 QColor AppColor::ink(const QColor& colour, const QColor& ground)

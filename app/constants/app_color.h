@@ -69,7 +69,8 @@ public:
     static QColor onInfo() { return QColor::fromRgba(MessageColor::onInfo); }
 
     // Green and red as text on the theme's surfaces (money in and out,
-    // success and failure): 4.5:1 or better on the surface and the page.
+    // success and failure): 4.5:1 or better on the surface and the page,
+    // and on the pale tints of their own colour that badges sit on.
     static QColor successText();
     static QColor dangerText();
 

@@ -41,8 +41,9 @@ public:
 
     // The row of the entry with this id, or -1.
     Q_INVOKABLE int indexOf(const QString& id) const;
-    // The entry at `row` (an empty map outside the rows).
-    Q_INVOKABLE QVariantMap get(int row) const { return m_entries.value(row).toMap(); }
+    // The entry at `row` (an empty map outside the rows), given as a value
+    // of any type: QML reads its keys as a JavaScript object's.
+    Q_INVOKABLE QVariant get(int row) const { return m_entries.value(row).toMap(); }
 
 signals:
     void countChanged();

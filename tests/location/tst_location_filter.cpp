@@ -72,7 +72,7 @@ private slots:
         QVERIFY(loaded(c));
         QCOMPARE(c.countryHint(), u"Select Country"_s);
         QCOMPARE(ids(c.countryEntries()), (QStringList{"Nigeria", "Ghana", "Kenya"}));
-        const QVariantMap first = c.countryEntries()->get(0);
+        const QVariantMap first = c.countryEntries()->get(0).toMap();
         QCOMPARE(first.value("name").toString(), u"🇳🇬 Nigeria"_s);
         QCOMPARE(first.value("subtitle").toString(), u"NG"_s);
         QVERIFY(!c.stateEnabled());
@@ -309,7 +309,7 @@ private slots:
         c.selectCountry(u"Nigeria"_s);
         QVERIFY(QTest::qWaitFor([&] { return c.stateEnabled() && !c.isLoading(); }, 20000));
         QCOMPARE(c.stateEntries()->count(), 3);
-        QCOMPARE(c.stateEntries()->get(0).value("subtitle").toString(), u"LA"_s);
+        QCOMPARE(c.stateEntries()->get(0).toMap().value("subtitle").toString(), u"LA"_s);
         c.selectCountry(u"Ghana"_s);
         QCOMPARE(c.stateEntries()->count(), 0);   // Nigeria's states went at once
         QVERIFY(QTest::qWaitFor([&] { return ids(c.stateEntries()) == QStringList{"Greater Accra"}; }, 20000));

@@ -628,7 +628,7 @@ private slots:
         auto* checkout = open();
         QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && !checkout->feeSummary().empty(), kWait);
         QCOMPARE(checkout->formatMoney(4890.6), QStringLiteral("₦4,890.60"));
-        const QVariantMap line = checkout->groups()->get(0).value("items").toList().first().toMap();
+        const QVariantMap line = checkout->groups()->get(0).toMap().value("items").toList().first().toMap();
         QCOMPARE(line.value("priceText").toString(), QStringLiteral("₦9,000.00"));
         checkout->setCheckoutCurrency("GHS");
         QCOMPARE(checkout->formatMoney(1500.5), QStringLiteral("GH₵1,500.50"));

@@ -69,7 +69,7 @@ const struct {
     {"onWhatsapp", 0xFF000000, 0xFF000000},
     {"infoFill", 0xFF1976D2, 0xFF1976D2},
     {"onInfo", 0xFFFFFFFF, 0xFFFFFFFF},
-    {"successText", 0xFF6DBE71, 0xFF2E7D32},
+    {"successText", 0xFF6DBE71, 0xFF276B2B},
     {"dangerText", 0xFFF29296, 0xFFC62828},
 };
 constexpr int kRows = (int(std::size(kColourTable)) + kColumns - 1) / kColumns;

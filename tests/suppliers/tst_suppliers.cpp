@@ -487,21 +487,21 @@ private slots:
         auto c = restockForm();
         EntryListModel* items = c->listingItems();
         QCOMPARE(items->count(), 2);
-        QCOMPARE(items->get(0).value("subtitle").toString(), QStringLiteral("In Stock: 7 units"));
+        QCOMPARE(items->get(0).toMap().value("subtitle").toString(), QStringLiteral("In Stock: 7 units"));
         QSignalSpy resets(items, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(items, &QAbstractItemModel::rowsInserted);
         QSignalSpy changed(items, &QAbstractItemModel::dataChanged);
 
         insertListing("l-2", "Sugar", std::nullopt, 5);
         QTRY_COMPARE_WITH_TIMEOUT(items->count(), 3, 10000);
-        QCOMPARE(items->get(2).value("name").toString(), QStringLiteral("Sugar"));
+        QCOMPARE(items->get(2).toMap().value("name").toString(), QStringLiteral("Sugar"));
         QCOMPARE(inserted.size(), 1);
 
         useNaira();
-        QTRY_COMPARE_WITH_TIMEOUT(items->get(0).value("subtitle").toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(items->get(0).toMap().value("subtitle").toString(),
                                   QStringLiteral("In Stock: 7 units | Cost: ₦45,000.00"), 10000);
-        QCOMPARE(items->get(1).value("subtitle").toString(), QStringLiteral("In Stock: 1 units | Cost: ₦100.00"));
-        QCOMPARE(items->get(2).value("subtitle").toString(), QStringLiteral("In Stock: 2 units"));
+        QCOMPARE(items->get(1).toMap().value("subtitle").toString(), QStringLiteral("In Stock: 1 units | Cost: ₦100.00"));
+        QCOMPARE(items->get(2).toMap().value("subtitle").toString(), QStringLiteral("In Stock: 2 units"));
         QCOMPARE(items->count(), 3);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(inserted.size(), 1);
@@ -630,9 +630,10 @@ private slots:
         auto c = restockForm();
         const auto shown = [&] {
             QStringList out;
-            const QVariantList items = source == u"supplier" ? c->supplierItems()
-                                       : source == u"branch" ? c->locationItems()
-                                                             : c->listingItems();
+            const QVariantList items = (source == u"supplier" ? c->supplierItems()
+                                        : source == u"branch" ? c->locationItems()
+                                                              : c->listingItems())
+                                           ->entries();
             for (const QVariant& item : items)
                 out << item.toMap().value(source == u"supplier" || source == u"branch" ? QStringLiteral("name") : QStringLiteral("subtitle")).toString();
             return out;
@@ -883,11 +884,11 @@ private slots:
         RestockHistoryController c(f.db);
         c.onInit();
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 1, 10000);
-        QCOMPARE(c.eventEntries()->get(0).value("unitCostText").toString(), QString());
+        QCOMPARE(c.eventEntries()->get(0).toMap().value("unitCostText").toString(), QString());
         QSignalSpy changed(&c, &RestockHistoryController::filteredEventsChanged);
         useNaira();
         QVERIFY(changed.size() >= 1);
-        QCOMPARE(c.eventEntries()->get(0).value("totalText").toString(), QStringLiteral("₦2.00"));
+        QCOMPARE(c.eventEntries()->get(0).toMap().value("totalText").toString(), QStringLiteral("₦2.00"));
         c.onClose();
     }
 
@@ -909,7 +910,7 @@ private slots:
         form->unitCost()->setText("44000.5");
         QVERIFY(awaitTask(form->confirm()));
         QTRY_COMPARE_WITH_TIMEOUT(history.filteredEvents().size(), 1, 10000);
-        const QVariantMap shown = history.eventEntries()->get(0);
+        const QVariantMap shown = history.eventEntries()->get(0).toMap();
         QCOMPARE(shown.value("supplierName").toString(), QStringLiteral("ACME Ltd"));
         QCOMPARE(shown.value("staffName").toString(), QStringLiteral("Grace"));
         QCOMPARE(shown.value("unitCostText").toString(), QStringLiteral("₦44,000.50"));
@@ -947,7 +948,7 @@ private slots:
         RestockHistoryController c(f.db);
         c.onInit();
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 1, 10000);
-        QCOMPARE(c.eventEntries()->get(0).value("dateText").toString(), expected);
+        QCOMPARE(c.eventEntries()->get(0).toMap().value("dateText").toString(), expected);
         c.onClose();
     }
 };

@@ -374,7 +374,7 @@ private slots:
         c->onInit();
         waitLoaded(*c);
         QCOMPARE(c->globalSubcategoryItems()->count(), 1);
-        QCOMPARE(c->globalSubcategoryItems()->get(0).value("id").toString(), "gs-android");
+        QCOMPARE(c->globalSubcategoryItems()->get(0).toMap().value("id").toString(), "gs-android");
     }
 
     void undecodableMediaAndPackages_data()

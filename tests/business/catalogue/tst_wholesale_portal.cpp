@@ -423,7 +423,7 @@ private slots:
                 out << v.toMap().value(u"name"_s).toString();
             return out;
         };
-        QCOMPARE(portal()->categoryScopes()->get(0).value(u"name"_s).toString(), u"All Categories (Entire Catalog)"_s);
+        QCOMPARE(portal()->categoryScopes()->get(0).toMap().value(u"name"_s).toString(), u"All Categories (Entire Catalog)"_s);
         QCOMPARE(names(), QStringList());
         portal()->setSelectedCategoryId(u"c-1"_s);
         QCOMPARE(names(), (QStringList{u"All Subcategories in Category"_s, u"Juice"_s}));

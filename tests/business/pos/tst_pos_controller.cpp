@@ -1163,14 +1163,14 @@ private slots:
         awaitTask(pos->addScanResult("666"));
         awaitTask(pos->addScanResult("111"));
         QCOMPARE(pos->scanChoiceEntries()->count(), 2);
-        QCOMPARE(pos->scanChoiceEntries()->get(0).value("id").toString(), QStringLiteral("L4"));
+        QCOMPARE(pos->scanChoiceEntries()->get(0).toMap().value("id").toString(), QStringLiteral("L4"));
         QCOMPARE(pos->cart().size(), 1);
         QCOMPARE(pos->cart()[0].listing.id, QStringLiteral("L1"));
         QCOMPARE(asked.size(), 1);
         pos->chooseScanResult("L5");
         QCOMPARE(pos->cart().size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(pos->scanChoiceEntries()->count(), 2, 10000);
-        QCOMPARE(pos->scanChoiceEntries()->get(0).value("id").toString(), QStringLiteral("L7"));   // by name
+        QCOMPARE(pos->scanChoiceEntries()->get(0).toMap().value("id").toString(), QStringLiteral("L7"));   // by name
         pos->cancelScanChoice();
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 4, 10000);
         QCoreApplication::processEvents();

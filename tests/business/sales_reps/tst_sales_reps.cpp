@@ -477,7 +477,7 @@ private slots:
         QVERIFY(in("salesRepCard_r-1", "payButton")->isVisible());
         QCOMPARE(in("salesRepCard_r-1", "repUnpaid")->property("text").toString(),
                  CurrencyFormatter::formatPrice("GHS", 123.45));
-        QCOMPARE(in("salesRepCard_r-1", "repUnpaid")->property("color").value<QColor>(), QColor("#2E7D32"));
+        QCOMPARE(in("salesRepCard_r-1", "repUnpaid")->property("color").value<QColor>(), AppColor::successText());
         QCOMPARE(in("salesRepCard_r-1", "repActiveChip")->property("text").toString(), QStringLiteral("Active"));
         QVERIFY(!in("salesRepCard_r-2", "payButton")->isVisible());
         QVERIFY(!in("salesRepCard_r-2", "repEmail")->isVisible());

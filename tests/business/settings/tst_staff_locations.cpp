@@ -467,7 +467,7 @@ private slots:
         storeStaff(u"s1"_s, kBusiness, u"CASHIER"_s, u"[\"pos\"]"_s, t);
         auto c = make();
         awaitTask(c->fetchStaff());
-        QCOMPARE(c->staffList()->get(0).value("role").toString(), u"CASHIER"_s);
+        QCOMPARE(c->staffList()->get(0).toMap().value("role").toString(), u"CASHIER"_s);
         QVERIFY(awaitTask(c->updateStaffMember(u"s1"_s, false, {u"inventory"_s, u"suppliers"_s}, u"INVENTORY_MANAGER"_s)));
         auto rows = staffRows();
         QCOMPARE(rows.first().role, u"INVENTORY_MANAGER"_s);
@@ -480,7 +480,7 @@ private slots:
         expected["permissions"] = "[\"inventory\",\"suppliers\"]";
         expected["is_active"] = false;
         QCOMPARE(payloadOf(queue.first()), expected);
-        QCOMPARE(c->staffList()->get(0).value("role").toString(), u"INVENTORY_MANAGER"_s);
+        QCOMPARE(c->staffList()->get(0).toMap().value("role").toString(), u"INVENTORY_MANAGER"_s);
 
         QVERIFY(awaitTask(c->removeStaffMember(u"s1"_s)));
         QCOMPARE(c->staffCount(), 0);
@@ -1196,7 +1196,7 @@ private slots:
         form.chooseCountry(u"Ghana"_s);
         QTRY_COMPARE_WITH_TIMEOUT(form.stateItems()->count(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(form.stateName(), QString(), 10000);
-        QCOMPARE(form.stateItems()->get(0).value("name").toString(), u"Greater Accra"_s);
+        QCOMPARE(form.stateItems()->get(0).toMap().value("name").toString(), u"Greater Accra"_s);
         QCOMPARE(form.cityName(), QString());
         QCOMPARE(form.cityItems()->count(), 0);
         QCOMPARE(form.cityHint(), u"Select state first"_s);
@@ -1271,7 +1271,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("GET", "/api/geo/states"), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(form.stateItems()->count(), 1, 10000);
         QTest::qWait(900);   // Nigeria's late answer has arrived by now
-        QCOMPARE(form.stateItems()->get(0).value("name").toString(), u"Greater Accra"_s);
+        QCOMPARE(form.stateItems()->get(0).toMap().value("name").toString(), u"Greater Accra"_s);
         QCOMPARE(form.countryName(), u"Ghana"_s);
     }
 

@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(c->currencies().size(), 6);
         // The page read the list before it came: the answer shows.
         QCOMPARE(c->currencyItems()->count(), 6);
-        QCOMPARE(c->currencyItems()->get(0).value("name").toString(), QStringLiteral("NGN (₦) — Nigerian Naira"));
+        QCOMPARE(c->currencyItems()->get(0).toMap().value("name").toString(), QStringLiteral("NGN (₦) — Nigerian Naira"));
         QCOMPARE(c->selectedCurrency(), "NGN");
         QCOMPARE(c->countryName(), "Nigeria");
         QCOMPARE(c->countryId(), "161");
