@@ -24,9 +24,8 @@ Item {
     readonly property color green: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     readonly property bool wide: width >= 600
-    // The wholesale sheet, once it is part of the program.
+    // The wholesale price list and link.
     readonly property string wholesaleSheet: "qrc:/activities/business/catalogue/WholesalePortalBottomSheet.qml"
-    readonly property bool hasWholesaleSheet: inventory ? inventory.resourceExists(wholesaleSheet) : false
     property alias currentTab: tabBar.currentIndex
     onCurrentTabChanged: {
         if (currentTab === 1)
@@ -80,7 +79,6 @@ Item {
                 ToolButton {
                     objectName: "wholesaleAction"
                     Accessible.name: "Wholesale Price List & Link"
-                    visible: view.hasWholesaleSheet
                     icon.source: "qrc:/activities/business/icons/lock.svg"
                     icon.color: AppColor.label
                     ToolTip.visible: hovered
@@ -153,7 +151,7 @@ Item {
                     inventory: view.inventory
                     home: view.controller
                     wide: view.wide
-                    showWholesale: view.hasWholesaleSheet
+                    showWholesale: true
                     onWholesaleRequested: view.openWholesale()
                 }
                 // The two category tabs are made when first shown: the

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <QUuid>
@@ -574,12 +573,6 @@ void InventoryController::removeCategory(const QString& requestId, const QString
 void InventoryController::removeSubcategory(const QString& requestId, const QString& id)
 {
     finishWrite(deleteSubcategory(id), requestId);
-}
-
-bool InventoryController::resourceExists(const QString& url)
-{
-    const QUrl u(url);
-    return u.scheme() == u"qrc"_s && QFileInfo::exists(u":"_s + u.path());
 }
 
 void InventoryController::setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener)

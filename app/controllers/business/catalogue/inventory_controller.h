@@ -167,8 +167,6 @@ public:
     // The page's "Add Listing" and "Edit": open the listing form for a new
     // listing or for the listing with this id.
     Q_INVOKABLE void openListingForm(const QString& listingId = {});
-    // Whether a page or sheet of the program exists ("qrc:/...").
-    Q_INVOKABLE static bool resourceExists(const QString& url);
     // Installed by the listing form: how openListingForm opens it. Without
     // one, openListingForm only logs.
     static void setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener);

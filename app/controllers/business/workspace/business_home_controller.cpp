@@ -79,6 +79,16 @@ void assign(T& field, const T& value, bool& changed)
     changed = true;
 }
 
+// Takes a figure of the answer: one out of range is named unavailable and
+// shown as 0 (never as a wrong number).
+template<typename T>
+void takeFigure(T& field, const std::optional<T>& value, const QString& name, QStringList& unavailable, bool& changed)
+{
+    if (!value)
+        unavailable << name;
+    assign(field, value.value_or(T{}), changed);
+}
+
 // How the business's tabs find the home's values: installed when the
 // library loads, before any tab is built.
 const bool kHomeValuesInstalled = [] {
@@ -261,25 +271,20 @@ QCoro::Task<void> BusinessHomeController::fetchDashboardStats()
                 // A figure out of range is unavailable (shown so, never
                 // as 0 or a wrong number); the others are taken.
                 QStringList unavailable;
-                const auto figure = [&](auto& field, const auto& value, const QString& name) {
-                    if (!value)
-                        unavailable << name;
-                    assign(field, value.value_or(0), changed);
-                };
-                figure(m_todaysSales, readAmount(*data, "todays_sales"), u"todaysSales"_s);
-                figure(m_inventoryCount, readCount(*data, "inventory_count"), u"inventoryCount"_s);
-                figure(m_pendingQuotes, readCount(*data, "pending_quotes"), u"pendingQuotes"_s);
-                figure(m_activeOrders, readCount(*data, "active_orders"), u"activeOrders"_s);
-                figure(m_activeStaff, readCount(*data, "active_staff"), u"activeStaff"_s);
+                takeFigure(m_todaysSales, readAmount(*data, "todays_sales"), u"todaysSales"_s, unavailable, changed);
+                takeFigure(m_inventoryCount, readCount(*data, "inventory_count"), u"inventoryCount"_s, unavailable, changed);
+                takeFigure(m_pendingQuotes, readCount(*data, "pending_quotes"), u"pendingQuotes"_s, unavailable, changed);
+                takeFigure(m_activeOrders, readCount(*data, "active_orders"), u"activeOrders"_s, unavailable, changed);
+                takeFigure(m_activeStaff, readCount(*data, "active_staff"), u"activeStaff"_s, unavailable, changed);
                 // No currency named: not known here (the settings' currency
                 // may be; see BusinessCurrency).
                 assign(m_businessCurrency, readText(*data, "business_currency").trimmed(), currencyChanged);
                 assign(m_businessSubdomain, readText(*data, "business_subdomain"), changed);
-                figure(m_todaysAffiliateEarnings, readAmount(*data, "todays_affiliate_earnings"),
-                       u"todaysAffiliateEarnings"_s);
-                figure(m_affiliateSalesCount, readCount(*data, "total_affiliate_sales_count"), u"affiliateSalesCount"_s);
-                figure(m_affiliateListingsCount, readCount(*data, "affiliate_listings_count"),
-                       u"affiliateListingsCount"_s);
+                takeFigure(m_todaysAffiliateEarnings, readAmount(*data, "todays_affiliate_earnings"),
+                       u"todaysAffiliateEarnings"_s, unavailable, changed);
+                takeFigure(m_affiliateSalesCount, readCount(*data, "total_affiliate_sales_count"), u"affiliateSalesCount"_s, unavailable, changed);
+                takeFigure(m_affiliateListingsCount, readCount(*data, "affiliate_listings_count"),
+                       u"affiliateListingsCount"_s, unavailable, changed);
                 for (const QString& name : std::as_const(unavailable))
                     debugLog(u"Dashboard: the figure %1 is out of range"_s.arg(name));
                 assign(m_unavailableFigures, unavailable, changed);
