@@ -44,6 +44,14 @@ bool popupMoving(QQuickWindow* window)
     });
 }
 
+bool messageFading(QQuickWindow* window)
+{
+    // The message bar fades in and out (its opacity animates): a picture
+    // taken half-way shows its text over a see-through bar.
+    const auto* bar = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("snackbar"));
+    return bar && bar->opacity() > 0 && bar->opacity() < 1;
+}
+
 bool waitSettled(QQuickWindow* window, int capMs, const FakeBackend& backend)
 {
     constexpr qint64 kQuietMs = 500;
@@ -62,9 +70,12 @@ bool waitSettled(QQuickWindow* window, int capMs, const FakeBackend& backend)
         QTest::qWait(20);
         const int now = frames->load();
         const qsizetype nowAsked = backend.requests().size();
-        const bool loading = stillLoading(window->contentItem()) || popupMoving(window);
+        // A dialog or the message bar half-way through its fade is waited
+        // for even where a page still loading is pictured.
+        const bool fading = popupMoving(window) || messageFading(window);
+        const bool loading = stillLoading(window->contentItem()) || fading;
         if (total.elapsed() >= capMs
-            && (!loading || backend.heldAnswers() > 0 || Snackbar::instance()->isShowing()
+            && (!loading || (!fading && (backend.heldAnswers() > 0 || Snackbar::instance()->isShowing()))
                 || total.elapsed() >= 3 * qint64(capMs)))
             break;
         if (now != seen || nowAsked != asked || loading) {

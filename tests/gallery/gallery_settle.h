@@ -14,6 +14,9 @@ bool stillLoading(QQuickItem* item);
 // transition.
 bool popupMoving(QQuickWindow* window);
 
+// Whether the message bar of `window` is fading in or out.
+bool messageFading(QQuickWindow* window);
+
 // Waits until `window` has settled: nothing left loading, and for a while
 // no frame drawn (animations draw every frame while they run) and no request
 // to the backend. The while is longer than the pages' typing delays (300 and
